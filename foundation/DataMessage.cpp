@@ -4,7 +4,7 @@
 #include "foundation/MTree.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/NetInt32.h"
-#include "foundation/PCriticalSection.h"
+#include "foundation/PLockObject.h"
 #include "foundation/PSocket.h"
 
 namespace UFC {

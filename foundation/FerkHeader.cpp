@@ -9,7 +9,7 @@
 #include "foundation/Log.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/NetInt32.h"
-#include "foundation/PCriticalSection.h"
+#include "foundation/PLockObject.h"
 #include "foundation/PSocket.h"
 #include "foundation/QarnConnectMessage.h"
 #include "foundation/RegistMessage.h"

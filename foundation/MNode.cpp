@@ -56,7 +56,8 @@ MNode::MNode(const AnsiString& name, double value) : name_(name), type_(kDouble)
 
 MNode::MNode(const AnsiString& name, const char* text) : name_(name), type_(kString) {
   if (text == nullptr) text = "";
-  SetBuffer(text, static_cast<int>(std::strlen(text)) + 1);
+  size_ = static_cast<int32_t>(std::strlen(text)) + 1;
+  SetBuffer(text, size_);
 }
 
 MNode::MNode(const AnsiString& name, int type, int size, const void* value) : name_(name), type_(type), size_(size) {

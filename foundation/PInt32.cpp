@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/FileUtil.h"
 #include "foundation/Log.h"
 #include "foundation/ShareMenException.h"
 
