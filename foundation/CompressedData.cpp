@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <new>
 
+#include <cstring>
+
 #include "foundation/Exception.h"
+#include "foundation/Log.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/NetInt32.h"
 
@@ -25,6 +28,14 @@ CompressedData::CompressedData(MemoryStream& stream, int length) {
   originalSize_ = DecodeInt32(block_);
 }
 
+CompressedData::CompressedData(int length, const unsigned char* bytes) {
+  if (length < 4 || bytes == nullptr) throw Exception("Compressed block shorter than its length prefix");
+  block_ = new unsigned char[length];
+  std::memcpy(block_, bytes, static_cast<size_t>(length));
+  size_ = length;
+  originalSize_ = DecodeInt32(block_);
+}
+
 CompressedData::CompressedData(int originalSize, int size, unsigned char* block)
     : originalSize_(originalSize), size_(size), block_(block) {}
 
@@ -35,10 +46,15 @@ CompressedData* CompressedData::Compress(const void* bytes, int n) {
   const size_t count = static_cast<size_t>(n);
   const size_t room = count + count / 100 + 13;  // at least zlib's compressBound
   unsigned char* buffer = new (std::nothrow) unsigned char[room + 4];
-  if (buffer == nullptr) return nullptr;
+  if (buffer == nullptr) {
+    WriteLog(" There was not enough memory for zlib to compress data.");
+    return nullptr;
+  }
   uLongf produced = room;
   const int rc = compress2(buffer + 4, &produced, static_cast<const Bytef*>(bytes), count, Z_DEFAULT_COMPRESSION);
   if (rc != Z_OK || produced > static_cast<uLongf>(INT_MAX - 4)) {
+    if (rc == Z_MEM_ERROR) WriteLog(" There was not enough memory for zlib to compress data.");
+    if (rc == Z_BUF_ERROR) WriteLog(" There was not enough room in the output buffer to compress data.");
     delete[] buffer;
     return nullptr;
   }
@@ -47,10 +63,19 @@ CompressedData* CompressedData::Compress(const void* bytes, int n) {
 }
 
 int CompressedData::Uncompress(void* target, int& length) const {
-  if (block_ == nullptr || size_ < 4 || length < 0) return 0;
+  if (block_ == nullptr || size_ < 4 || length < 0) {
+    length = 0;
+    return 0;
+  }
   uLongf produced = static_cast<uLongf>(length);
   const int rc = uncompress(static_cast<Bytef*>(target), &produced, block_ + 4, static_cast<uLong>(size_ - 4));
-  if (rc != Z_OK) return 0;
+  if (rc != Z_OK) {
+    if (rc == Z_BUF_ERROR) WriteLog(" There was not enough room in the output buffer to uncompress data.");
+    if (rc == Z_MEM_ERROR) WriteLog(" There was not enough memory for zlib to uncompress data.");
+    if (rc == Z_DATA_ERROR) WriteLog(" The input data for uncompress was corrupted or incomplete.");
+    length = 0;
+    return 0;
+  }
   length = static_cast<int>(produced);
   return 1;
 }

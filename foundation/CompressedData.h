@@ -10,17 +10,22 @@ class CompressedData {
   // Reads length bytes from the stream as the block. Raises Exception when the
   // stream holds fewer bytes or the block is shorter than its 4-byte prefix.
   CompressedData(MemoryStream& stream, int length);
+  // Copies length bytes of a block read from a file; the uncompressed length
+  // comes from its first 4 bytes. Raises Exception below 4 bytes.
+  CompressedData(int length, const unsigned char* bytes);
   // Takes ownership of block, which was allocated with new[].
   CompressedData(int originalSize, int size, unsigned char* block);
   ~CompressedData();
   CompressedData(const CompressedData&) = delete;
   CompressedData& operator=(const CompressedData&) = delete;
 
-  // A new block of n bytes at zlib's default level, or null when zlib fails.
+  // A new block of n bytes at zlib's default level, or null when zlib fails
+  // (with a log line naming a memory or buffer failure).
   static CompressedData* Compress(const void* bytes, int n);
 
   // Inflates into target. length holds the target's capacity on entry and the
-  // bytes produced on success. 1 on success, 0 when zlib reports an error.
+  // bytes produced on success. 1 on success; 0 when zlib reports an error,
+  // with length set to 0 and a log line naming zlib's cause.
   int Uncompress(void* target, int& length) const;
 
   int OriginalSize() const { return originalSize_; }

@@ -62,4 +62,13 @@ int FileStream::Size() {
 
 void FileStream::Commit() { ::fsync(fd_); }
 
+void FileStream::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;  // never closed twice, even when close reports a failure
+  if (::close(fd) != 0 && errno != EINTR) {
+    throw FileException(std::string("File Exception: Close file ") + SafeStr(path_) + " failed.");
+  }
+}
+
 }  // namespace UFC

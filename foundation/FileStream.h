@@ -23,6 +23,9 @@ class FileStream : public PStream {
   int Size() override;
   // Flushes the file to the disk.
   void Commit();
+  // Closes the handle now, raising FileException when the system reports a
+  // failure (a write that could not be completed may only show here).
+  void Close();
 
   const AnsiString& Path() const { return path_; }
   int Handle() const { return fd_; }

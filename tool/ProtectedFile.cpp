@@ -1,0 +1,246 @@
+#include "tool/ProtectedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "cardmods/Vexfold/Vexfold.h"
+#include "foundation/AnsiString.h"
+#include "foundation/CompressedData.h"
+#include "foundation/Exception.h"
+#include "foundation/FileStream.h"
+#include "platform/core/CodePage.h"
+#include "tool/MD5Hex.h"
+#include "tool/MsgForm.h"
+
+int32_t CachedCertificateSize = 0;
+
+namespace {
+
+// The tool's texts are written here in UTF-8 and used in the ANSI code page.
+UFC::AnsiString Ansi(const char* utf8) { return UFC::AnsiString(platform::Utf8ToAnsi(utf8).c_str()); }
+
+[[noreturn]] void Fail(const char* utf8) { throw UFC::Exception(UFC::SafeStr(Ansi(utf8))); }
+
+[[noreturn]] void FailWithCode(const char* utf8Format, uint32_t code) {
+  UFC::AnsiString text;
+  text.Format(Ansi(utf8Format).c_str(), code);
+  throw UFC::Exception(UFC::SafeStr(text));
+}
+
+const char* const kInsertCard = "請插入自然人憑證!錯誤碼(0x%x)\n";
+const char* const kOtherCard = "解密失敗!加密時使用的自然人憑證與解密時使用的不同";
+const char* const kInflateFailed = "解壓縮錯誤";
+const char* const kDamaged = "損壞的加密檔,解開後的資料是不正確的";
+const char* const kCompressFailed = "壓縮錯誤";
+const char* const kNotRegularFile = "只能加密一般檔案,不能加密資料夾或其他種類的檔案.";
+const char* const kStoreOntoSource = "加密檔不能存放在原始檔案本身.";
+const char* const kRestoreOntoSelf = "解開的檔案不能存放在加密檔本身.";
+
+void PutLittleEndian32(unsigned char* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint32_t GetLittleEndian32(const unsigned char* in) {
+  return static_cast<uint32_t>(in[0]) | (static_cast<uint32_t>(in[1]) << 8) | (static_cast<uint32_t>(in[2]) << 16) |
+         (static_cast<uint32_t>(in[3]) << 24);
+}
+
+// Reads until count bytes came or the stream ended; answers how many came.
+int ReadFully(UFC::PStream& stream, void* buffer, int count) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    const int n = stream.Read(p + done, count - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+void WriteAll(UFC::PStream& stream, const void* buffer, int count) {
+  if (count > 0 && stream.Write(buffer, count) != count) throw UFC::Exception("File Exception: Write file failed.");
+}
+
+// The card's certificate, read into a buffer of the cached size.
+std::vector<unsigned char> ReadCardCertificate() {
+  EnsureCardCertificateSize();
+  std::vector<unsigned char> certificate(static_cast<size_t>(CachedCertificateSize > 0 ? CachedCertificateSize : 0));
+  int length = CachedCertificateSize;
+  const uint32_t rc = GetCertificateFromGPKICard(kCardCertificateType, certificate.data(), &length, nullptr);
+  if (rc != 0) FailWithCode(kInsertCard, rc);
+  if (length < 0 || length > static_cast<int>(certificate.size())) FailWithCode(kInsertCard, GPKI_ERR_BUFFER_TOO_SMALL);
+  certificate.resize(static_cast<size_t>(length));
+  return certificate;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::optional<struct stat> StatOf(const char* path) {
+  struct stat st {};
+  if (path == nullptr || ::stat(path, &st) != 0) return std::nullopt;
+  return st;
+}
+
+// One place that turns a failure into the user's message box.
+void ShowFailure(const char* utf8Title, const char* utf8Unknown, std::exception_ptr failure) {
+  const UFC::AnsiString title = Ansi(utf8Title);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const UFC::Exception& e) {
+    ShowTitledMessageForm(title, UFC::AnsiString(e.what()));
+  } catch (const std::exception& e) {
+    ShowTitledMessageForm(title, UFC::AnsiString(e.what()));
+  } catch (...) {
+    ShowTitledMessageForm(title, Ansi(utf8Unknown));
+  }
+}
+
+void CloseQuietly(std::unique_ptr<UFC::FileStream>& stream) {
+  try {
+    if (stream) stream->Close();
+  } catch (...) {
+  }
+  stream.reset();
+}
+
+}  // namespace
+
+void EnsureCardCertificateSize() {
+  int scratch = 0;
+  int* length = CachedCertificateSize == 0 ? &CachedCertificateSize : &scratch;
+  *length = 0;
+  const uint32_t rc = GetCertificateFromGPKICard(kCardCertificateType, nullptr, length, nullptr);
+  if (rc != GPKI_CERT_SIZE_RETURNED) {
+    if (length == &CachedCertificateSize) CachedCertificateSize = 0;  // a failed query sets nothing
+    FailWithCode(kInsertCard, rc);
+  }
+}
+
+void WriteCertificate(UFC::PStream& target) {
+  const std::vector<unsigned char> certificate = ReadCardCertificate();
+  unsigned char length[4];
+  PutLittleEndian32(length, static_cast<uint32_t>(certificate.size()));
+  WriteAll(target, length, 4);
+  WriteAll(target, certificate.data(), static_cast<int>(certificate.size()));
+}
+
+void VerifyCertificate(UFC::PStream& source) {
+  const std::vector<unsigned char> certificate = ReadCardCertificate();
+  unsigned char lengthBytes[4];
+  if (ReadFully(source, lengthBytes, 4) != 4) Fail(kOtherCard);
+  const uint32_t stored = GetLittleEndian32(lengthBytes);
+  // Compared before anything of that length is read or allocated.
+  if (stored != certificate.size()) Fail(kOtherCard);
+  std::vector<unsigned char> storedCertificate(certificate.size());
+  const int n = static_cast<int>(certificate.size());
+  if (ReadFully(source, storedCertificate.data(), n) != n || storedCertificate != certificate) Fail(kOtherCard);
+}
+
+bool EncodeFile(const char* sourcePath, const char* targetPath) {
+  std::unique_ptr<UFC::FileStream> source;
+  std::unique_ptr<UFC::FileStream> target;
+  bool createdTarget = false;
+  try {
+    const std::optional<struct stat> sourceInfo = StatOf(sourcePath);
+    if (sourceInfo && !S_ISREG(sourceInfo->st_mode)) Fail(kNotRegularFile);
+    source = std::make_unique<UFC::FileStream>(sourcePath, O_RDONLY);
+    struct stat opened {};
+    if (::fstat(source->Handle(), &opened) != 0 || !S_ISREG(opened.st_mode)) Fail(kNotRegularFile);
+    if (const auto existing = StatOf(targetPath); existing && SameFile(*existing, opened)) Fail(kStoreOntoSource);
+
+    target = std::make_unique<UFC::FileStream>(targetPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    createdTarget = true;
+
+    const unsigned char placeholder[kProtectedHeaderSize] = {};
+    WriteAll(*target, placeholder, kProtectedHeaderSize);
+    WriteCertificate(*target);
+
+    std::vector<unsigned char> chunk(kProtectedChunkSize);
+    int got;
+    do {
+      got = ReadFully(*source, chunk.data(), kProtectedChunkSize);
+      std::unique_ptr<UFC::CompressedData> block(UFC::CompressedData::Compress(chunk.data(), got));
+      if (!block) Fail(kCompressFailed);
+      unsigned char length[4];
+      PutLittleEndian32(length, static_cast<uint32_t>(block->Size()));
+      WriteAll(*target, length, 4);
+      WriteAll(*target, block->Data(), block->Size());
+    } while (got == kProtectedChunkSize);
+
+    // The header covers the last chunk only, which may be empty.
+    const UFC::AnsiString hex = MD5HexString(MD5Digest(chunk.data(), static_cast<size_t>(got)));
+    unsigned char header[kProtectedHeaderSize] = {};
+    std::memcpy(header, hex.c_str(), kProtectedHeaderSize);
+    if (target->Seek(0, 0) != 0) throw UFC::Exception("File Exception: Seek file failed.");
+    WriteAll(*target, header, kProtectedHeaderSize);
+
+    target->Close();
+    source->Close();
+    return true;
+  } catch (...) {
+    ShowFailure("加密錯誤", "不明的加密錯誤.", std::current_exception());
+  }
+  CloseQuietly(source);
+  CloseQuietly(target);
+  if (createdTarget) ::unlink(targetPath);
+  return false;
+}
+
+bool DecodeFile(const char* protectedPath, const char* targetPath) {
+  std::unique_ptr<UFC::FileStream> source;
+  std::unique_ptr<UFC::FileStream> target;
+  bool createdTarget = false;
+  try {
+    // Opened for writing too, so a file that could not be deleted afterwards
+    // is refused before anything is restored.
+    source = std::make_unique<UFC::FileStream>(protectedPath, O_RDWR);
+    struct stat opened {};
+    if (::fstat(source->Handle(), &opened) != 0) throw UFC::Exception("File Exception: Read file failed.");
+    if (const auto existing = StatOf(targetPath); existing && SameFile(*existing, opened)) Fail(kRestoreOntoSelf);
+
+    char header[kProtectedHeaderSize];
+    if (ReadFully(*source, header, kProtectedHeaderSize) != kProtectedHeaderSize) Fail(kDamaged);
+    VerifyCertificate(*source);
+
+    target = std::make_unique<UFC::FileStream>(targetPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    createdTarget = true;
+
+    std::vector<unsigned char> block(kProtectedBlockBufferSize);
+    std::vector<unsigned char> output(kProtectedBlockBufferSize);
+    int lastProduced = -1;  // no block yet
+    for (;;) {
+      unsigned char lengthBytes[4];
+      if (ReadFully(*source, lengthBytes, 4) < 4) break;  // 0 to 3 trailing bytes end the blocks
+      const uint32_t length = GetLittleEndian32(lengthBytes);
+      if (length < 4 || length > static_cast<uint32_t>(kProtectedBlockBufferSize)) Fail(kInflateFailed);
+      const int blockLength = static_cast<int>(length);
+      if (ReadFully(*source, block.data(), blockLength) != blockLength) Fail(kInflateFailed);
+      const UFC::CompressedData compressed(blockLength, block.data());
+      int produced = kProtectedOutputCapacity;
+      if (!compressed.Uncompress(output.data(), produced)) Fail(kInflateFailed);
+      WriteAll(*target, output.data(), produced);
+      lastProduced = produced;
+    }
+    if (lastProduced < 0) Fail(kDamaged);
+
+    const UFC::AnsiString hex = MD5HexString(MD5Digest(output.data(), static_cast<size_t>(lastProduced)));
+    if (std::memcmp(hex.c_str(), header, kProtectedHeaderSize) != 0) Fail(kDamaged);
+
+    target->Close();
+    source->Close();
+    return true;
+  } catch (...) {
+    ShowFailure("解密錯誤", "不明的解密錯誤", std::current_exception());
+  }
+  CloseQuietly(target);
+  CloseQuietly(source);
+  if (createdTarget) ::unlink(targetPath);
+  return false;
+}

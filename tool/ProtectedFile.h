@@ -1,0 +1,37 @@
+#pragma once
+// The protected file (".qv"): a stored file compressed in 65535-byte chunks,
+// bound to the certificate of type 2 on the user's citizen card.
+//
+//   0   32 bytes  MD5 of the last chunk, 32 lowercase hex characters
+//   32  4 bytes   certificate length N, little-endian
+//   36  N bytes   the certificate's DER bytes
+//   ... blocks    each a 4-byte little-endian length L and a CompressedData
+//                 block of L bytes; the last (shorter) chunk is always there
+#include <cstdint>
+
+#include "foundation/PStream.h"
+
+inline constexpr int kProtectedChunkSize = 65535;
+inline constexpr int kProtectedHeaderSize = 32;
+inline constexpr int kProtectedBlockBufferSize = 131072;
+inline constexpr int kProtectedOutputCapacity = 131070;
+inline constexpr int kCardCertificateType = 2;
+
+// Set by the first successful size query of the card's certificate; every
+// later read uses it as its buffer's capacity.
+extern int32_t CachedCertificateSize;
+
+// Raises UFC::Exception "請插入自然人憑證!錯誤碼(0x%x)\n" when the card library
+// does not answer the size query with GPKI_CERT_SIZE_RETURNED.
+void EnsureCardCertificateSize();
+
+// Appends the card's certificate block (little-endian length, DER bytes).
+void WriteCertificate(UFC::PStream& target);
+// Reads the stored certificate block and raises unless it equals the card's;
+// on success the stream stands at the first data block.
+void VerifyCertificate(UFC::PStream& source);
+
+// Store and restore. Errors are shown in a message box and answered false;
+// a target that the call created is deleted then.
+bool EncodeFile(const char* sourcePath, const char* targetPath);
+bool DecodeFile(const char* protectedPath, const char* targetPath);

@@ -1,0 +1,13 @@
+#include "tool/tests/MessageRecorder.h"
+
+#include "platform/core/CodePage.h"
+#include "tool/MsgForm.h"
+
+std::vector<std::pair<std::string, std::string>>& RecordedMessages() {
+  static std::vector<std::pair<std::string, std::string>> messages;
+  return messages;
+}
+
+void ShowTitledMessageForm(const UFC::AnsiString& title, const UFC::AnsiString& text) {
+  RecordedMessages().emplace_back(platform::AnsiToUtf8(UFC::SafeStr(title)), platform::AnsiToUtf8(UFC::SafeStr(text)));
+}

@@ -1,0 +1,296 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tool/MD5Hex.h"
+#include "tool/ProtectedFile.h"
+#include "tool/tests/FakeCard.h"
+#include "tool/tests/MessageRecorder.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+const char* const kDamaged = "損壞的加密檔,解開後的資料是不正確的";
+const char* const kInflateFailed = "解壓縮錯誤";
+const char* const kOtherCard = "解密失敗!加密時使用的自然人憑證與解密時使用的不同";
+
+Bytes ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAllBytes(const fs::path& p, const Bytes& data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+uint32_t Le32(const Bytes& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+Bytes MixedData(size_t n, unsigned seed) {
+  Bytes data(n);
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    // Runs of text between stretches of noise, so blocks really compress.
+    data[i] = (i / 4096) % 2 ? static_cast<unsigned char>(x >> 24) : static_cast<unsigned char>('a' + (i % 26));
+  }
+  return data;
+}
+
+Bytes Certificate(size_t n, unsigned char fill) {
+  Bytes der(n, fill);
+  der[0] = 0x30;
+  return der;
+}
+
+// The blocks of a protected file: the chunk length at each block's head and
+// the bytes each inflates to, by plain zlib.
+struct Block {
+  uint32_t declared;
+  Bytes data;
+};
+
+std::vector<Block> SplitBlocks(const Bytes& file, size_t certificateLength) {
+  std::vector<Block> blocks;
+  size_t at = 32 + 4 + certificateLength;
+  while (at + 4 <= file.size()) {
+    const uint32_t length = Le32(file, at);
+    at += 4;
+    Block b;
+    b.declared = (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+    b.data.resize(65535);
+    uLongf produced = b.data.size();
+    EXPECT_EQ(uncompress(b.data.data(), &produced, &file[at + 4], length - 4), Z_OK);
+    b.data.resize(produced);
+    blocks.push_back(std::move(b));
+    at += length;
+  }
+  return blocks;
+}
+
+class ProtectedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    CachedCertificateSize = 0;
+    fakecard::Reset(Certificate(1187, 0x5a));
+    RecordedMessages().clear();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const char* name) const { return dir_ / name; }
+
+  // Stores data as "in" into "in.qv"; answers the protected file's bytes.
+  Bytes Store(const Bytes& data) {
+    WriteAllBytes(Path("in"), data);
+    EXPECT_TRUE(EncodeFile(Path("in").c_str(), Path("in.qv").c_str()));
+    return ReadAll(Path("in.qv"));
+  }
+
+  std::string LastText() const { return RecordedMessages().empty() ? "" : RecordedMessages().back().second; }
+  std::string LastTitle() const { return RecordedMessages().empty() ? "" : RecordedMessages().back().first; }
+
+  fs::path dir_;
+};
+
+TEST_F(ProtectedFileTest, RoundTripsAtChunkBoundaries) {
+  struct Case {
+    size_t size;
+    size_t blocks;
+  };
+  const Case cases[] = {{0, 1}, {1, 1}, {65534, 1}, {65535, 2}, {65536, 2}, {3 * 1024 * 1024 + 17, 49}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("size " + std::to_string(c.size));
+    const Bytes data = MixedData(c.size, static_cast<unsigned>(c.size));
+    const Bytes file = Store(data);
+    const std::vector<Block> blocks = SplitBlocks(file, 1187);
+    ASSERT_EQ(blocks.size(), c.blocks);
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_EQ(blocks[i].declared, 65535u);
+    EXPECT_EQ(blocks.back().declared, c.size % 65535);
+    EXPECT_EQ(blocks.back().data.size(), c.size % 65535);
+    const Bytes last(data.end() - static_cast<long>(c.size % 65535), data.end());
+    const UFC::AnsiString hex = MD5HexString(MD5Digest(last.data(), last.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), 32), std::string(hex.c_str(), 32));
+
+    ASSERT_TRUE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) << LastText();
+    EXPECT_EQ(ReadAll(Path("out")), data);
+  }
+  EXPECT_TRUE(RecordedMessages().empty());
+}
+
+TEST_F(ProtectedFileTest, GoldenBytesOfASmallFile) {
+  fakecard::Reset({0x30, 0x03, 0x02, 0x01, 0x05});
+  const Bytes file = Store({'a', 'b', 'c'});
+  // MD5("abc"), certificate length 5 LE, the DER bytes, then one block:
+  // length 15 LE, chunk length 3 BE, zlib stream of "abc" at the default level.
+  const std::string header = "900150983cd24fb0d6963f7d28e17f72";
+  Bytes expected(header.begin(), header.end());
+  const Bytes rest = {0x05, 0x00, 0x00, 0x00, 0x30, 0x03, 0x02, 0x01, 0x05, 0x0f, 0x00, 0x00, 0x00, 0x00, 0x00,
+                      0x00, 0x03, 0x78, 0x9c, 0x4b, 0x4c, 0x4a, 0x06, 0x00, 0x02, 0x4d, 0x01, 0x27};
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(file, expected);
+}
+
+TEST_F(ProtectedFileTest, EmptyFileHasTheEmptyDigestAndOneEmptyBlock) {
+  const Bytes file = Store({});
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), 32), "d41d8cd98f00b204e9800998ecf8427e");
+  ASSERT_EQ(file.size(), 32u + 4 + 1187 + 4 + 4 + 8);
+  ASSERT_TRUE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str()));
+  EXPECT_TRUE(fs::exists(Path("out")));
+  EXPECT_EQ(fs::file_size(Path("out")), 0u);
+}
+
+// Damage done to a stored 65536-byte file (a full block and a 1-byte block).
+TEST_F(ProtectedFileTest, CorruptionsFailTheRestoreAndRemoveTheTarget) {
+  const Bytes good = Store(MixedData(65536, 7));
+  const size_t firstBlock = 32 + 4 + 1187;
+  const uint32_t firstLength = Le32(good, firstBlock);
+  const size_t secondBlock = firstBlock + 4 + firstLength;
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"zlib stream byte", [&](Bytes& f) { f[firstBlock + 4 + 4 + 40] ^= 0x01; }, kInflateFailed},
+      {"header character", [&](Bytes& f) { f[5] = f[5] == 'a' ? 'b' : 'a'; }, kDamaged},
+      {"truncated block", [&](Bytes& f) { f.resize(secondBlock + 4 + 3); }, kInflateFailed},
+      {"missing last block", [&](Bytes& f) { f.resize(secondBlock); }, kDamaged},
+      {"no data block at all", [&](Bytes& f) { f.resize(firstBlock); }, kDamaged},
+      {"block length below 4", [&](Bytes& f) { f[firstBlock] = 3, f[firstBlock + 1] = 0, f[firstBlock + 2] = 0, f[firstBlock + 3] = 0; }, kInflateFailed},
+      {"block length above the buffer", [&](Bytes& f) { f[firstBlock] = 1, f[firstBlock + 1] = 0, f[firstBlock + 2] = 2, f[firstBlock + 3] = 0; }, kInflateFailed},
+      {"negative block length", [&](Bytes& f) { f[firstBlock + 3] = 0x80; }, kInflateFailed},
+      {"certificate length off by one", [&](Bytes& f) { f[32] += 1; }, kOtherCard},
+      {"certificate byte", [&](Bytes& f) { f[36 + 100] ^= 0xff; }, kOtherCard},
+      {"header cut short", [&](Bytes& f) { f.resize(20); }, kDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes file = good;
+    c.damage(file);
+    WriteAllBytes(Path("bad.qv"), file);
+    RecordedMessages().clear();
+    EXPECT_FALSE(DecodeFile(Path("bad.qv").c_str(), Path("out").c_str()));
+    EXPECT_EQ(LastTitle(), "解密錯誤");
+    EXPECT_EQ(LastText(), c.text);
+    EXPECT_FALSE(fs::exists(Path("out")));
+    EXPECT_EQ(ReadAll(Path("bad.qv")), file) << "the protected file is never changed";
+  }
+}
+
+TEST_F(ProtectedFileTest, TrailingBytesAfterTheLastBlockAreIgnored) {
+  const Bytes data = MixedData(70000, 3);
+  Bytes file = Store(data);
+  for (int extra = 1; extra <= 3; ++extra) {
+    file.push_back(0xee);
+    WriteAllBytes(Path("in.qv"), file);
+    ASSERT_TRUE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) << LastText();
+    EXPECT_EQ(ReadAll(Path("out")), data);
+  }
+}
+
+TEST_F(ProtectedFileTest, AnotherCardLeavesAnExistingTargetAlone) {
+  Store(MixedData(1000, 1));
+  WriteAllBytes(Path("out"), {'k', 'e', 'e', 'p'});
+  CachedCertificateSize = 0;
+  fakecard::Reset(Certificate(1187, 0x33));
+  EXPECT_FALSE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str()));
+  EXPECT_EQ(LastText(), kOtherCard);
+  EXPECT_EQ(ReadAll(Path("out")), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+TEST_F(ProtectedFileTest, NoCardFailsTheStoreWithTheLibrarysCode) {
+  fakecard::Card().present = false;
+  WriteAllBytes(Path("in"), {1, 2, 3});
+  EXPECT_FALSE(EncodeFile(Path("in").c_str(), Path("in.qv").c_str()));
+  EXPECT_EQ(LastTitle(), "加密錯誤");
+  EXPECT_EQ(LastText(), "請插入自然人憑證!錯誤碼(0x8301)\n");
+  EXPECT_FALSE(fs::exists(Path("in.qv")));
+  EXPECT_EQ(CachedCertificateSize, 0);
+}
+
+TEST_F(ProtectedFileTest, TheCachedSizeIsNeverEnlarged) {
+  Store({1});
+  EXPECT_EQ(CachedCertificateSize, 1187);
+  fakecard::Reset(Certificate(1500, 0x11));
+  WriteAllBytes(Path("in"), {1});
+  EXPECT_FALSE(EncodeFile(Path("in").c_str(), Path("in.qv").c_str()));
+  EXPECT_EQ(LastText(), "請插入自然人憑證!錯誤碼(0x8307)\n");
+  EXPECT_EQ(CachedCertificateSize, 1187);
+}
+
+TEST_F(ProtectedFileTest, StoredCertificateIsTheDerLengthNotTheQueriedSize) {
+  fakecard::Card().sizeLength = 2048;  // the size query answers the buffer the card needs
+  const Bytes file = Store({9, 9});
+  EXPECT_EQ(CachedCertificateSize, 2048);
+  EXPECT_EQ(Le32(file, 32), 1187u);
+  EXPECT_TRUE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) << LastText();
+}
+
+TEST_F(ProtectedFileTest, RefusesAFolderAsSource) {
+  fs::create_directory(Path("folder"));
+  EXPECT_FALSE(EncodeFile(Path("folder").c_str(), Path("folder.qv").c_str()));
+  EXPECT_EQ(LastTitle(), "加密錯誤");
+  EXPECT_EQ(LastText(), "只能加密一般檔案,不能加密資料夾或其他種類的檔案.");
+  EXPECT_FALSE(fs::exists(Path("folder.qv")));
+}
+
+TEST_F(ProtectedFileTest, RefusesToWriteOverTheFileItReads) {
+  const Bytes file = Store(MixedData(5000, 5));
+  fs::create_hard_link(Path("in.qv"), Path("alias"));
+  EXPECT_FALSE(DecodeFile(Path("in.qv").c_str(), Path("alias").c_str()));
+  EXPECT_EQ(ReadAll(Path("in.qv")), file);
+
+  const Bytes source = ReadAll(Path("in"));
+  fs::create_hard_link(Path("in"), Path("in-alias.qv"));
+  EXPECT_FALSE(EncodeFile(Path("in").c_str(), Path("in-alias.qv").c_str()));
+  EXPECT_EQ(ReadAll(Path("in")), source);
+}
+
+TEST_F(ProtectedFileTest, MissingSourceOrProtectedFileShowsTheOpenError) {
+  EXPECT_FALSE(EncodeFile(Path("absent").c_str(), Path("absent.qv").c_str()));
+  EXPECT_NE(LastText().find("absent"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("absent.qv")));
+  EXPECT_FALSE(DecodeFile(Path("absent.qv").c_str(), Path("out").c_str()));
+  EXPECT_EQ(LastTitle(), "解密錯誤");
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// A full disk shows as a failed write; the store must not answer success
+// (the flow would then delete the source).
+TEST_F(ProtectedFileTest, AWriteFailureFailsTheStoreAndRemovesThePartialFile) {
+  WriteAllBytes(Path("in"), MixedData(300000, 2));
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool stored = EncodeFile(Path("in").c_str(), Path("in.qv").c_str());
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_FALSE(stored);
+  EXPECT_EQ(LastTitle(), "加密錯誤");
+  EXPECT_FALSE(fs::exists(Path("in.qv")));
+  EXPECT_EQ(fs::file_size(Path("in")), 300000u);
+}
+
+}  // namespace
