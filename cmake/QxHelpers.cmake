@@ -14,8 +14,10 @@ function(qx_add_present_subdirectories)
   endforeach()
 endfunction()
 
-# qx_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One test program, registered with CTest test by test.
+# qx_add_gtest(<name> SOURCES <files...> LIBS <targets...> [LABELS <label>])
+# One test program, registered with CTest test by test. Give one label only:
+# test discovery does not carry a list. Tests that start threads take
+# "threads" (the tsan preset runs those); the others default to "unit".
 function(qx_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

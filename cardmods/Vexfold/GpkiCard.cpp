@@ -14,7 +14,7 @@ namespace {
 // SELECT of the PKCS#15 application by name, no response data.
 constexpr unsigned char kSelectPkcs15[] = {0x00, 0xA4, 0x04, 0x0C, 0x0C, 0xA0, 0x00, 0x00, 0x00,
                                            0x63, 0x50, 0x4B, 0x43, 0x53, 0x2D, 0x31, 0x35};
-// Larger files are read in pieces of this size.
+// Larger files are read in chunks of this size.
 constexpr size_t kReadChunk = 252;
 constexpr CK_ULONG kMaxIdLength = 256;
 
@@ -308,9 +308,9 @@ uint32_t GpkiCard::ReadCardFile(SCARDHANDLE card, uint16_t fileId, unsigned char
     return GPKI_ERR_BUFFER_TOO_SMALL;
   }
 
-  // Every piece must arrive whole and with 0x9000: a file read with a gap is
+  // Every chunk must arrive whole and with 0x9000: a file read with a gap is
   // a corrupted certificate.
-  auto readPiece = [&](size_t offset, size_t count, unsigned char le) -> uint32_t {
+  auto readChunk = [&](size_t offset, size_t count, unsigned char le) -> uint32_t {
     const unsigned char readBinary[] = {0x00, 0xB0, static_cast<unsigned char>(offset >> 8),
                                         static_cast<unsigned char>(offset & 0xFF), le};
     const uint32_t answer = TransmitApdu(card, readBinary, sizeof readBinary);
@@ -321,17 +321,17 @@ uint32_t GpkiCard::ReadCardFile(SCARDHANDLE card, uint16_t fileId, unsigned char
   };
   const size_t total = static_cast<size_t>(size);
   if (total < kReadChunk + 1) {
-    rc = readPiece(0, total, 0x00);
+    rc = readChunk(0, total, 0x00);
   } else {
     size_t offset = 0;
     rc = GPKI_STATUS_OK;
     while (rc == GPKI_STATUS_OK && total - offset >= kReadChunk + 1) {
-      rc = readPiece(offset, kReadChunk, static_cast<unsigned char>(kReadChunk));
+      rc = readChunk(offset, kReadChunk, static_cast<unsigned char>(kReadChunk));
       offset += kReadChunk;
     }
     if (rc == GPKI_STATUS_OK) {
       const size_t rest = total - offset;
-      rc = readPiece(offset, rest, static_cast<unsigned char>(rest));
+      rc = readChunk(offset, rest, static_cast<unsigned char>(rest));
     }
   }
   if (rc == GPKI_STATUS_OK) *dataLength = total;

@@ -3,11 +3,23 @@
 // and the exact card commands of a file read.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
+
+// Result codes compare as hexadecimal text, so a failure shows both codes
+// the way the card documentation writes them.
+#define EXPECT_CODE(expected, actual) EXPECT_EQ(cardtest::Hex(expected), cardtest::Hex(actual))
 
 namespace cardtest {
 
 using Bytes = std::vector<unsigned char>;
+
+inline std::string Hex(uint32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(code));
+  return text;
+}
 
 // A SEQUENCE whose header and content are `total` bytes together, with a
 // recognisable content pattern; padding bytes follow when asked.

@@ -18,13 +18,6 @@ using TolcardSim::Call;
 
 namespace {
 
-std::string Hex(uint32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", code);
-  return text;
-}
-#define EXPECT_CODE(expected, actual) EXPECT_EQ(Hex(expected), Hex(actual))
-
 class GpkiCardTest : public ::testing::Test {
  protected:
   void SetUp() override { TolcardSim::Reset(); }
@@ -503,15 +496,38 @@ TEST_F(GpkiCardFileTest, CardFilesAreReadWithTheExactCommands) {
   }
 }
 
-TEST_F(GpkiCardFileTest, FileTwoHundredFiftyThreeIsReadAs252AndOne) {
-  const size_t slot = AddGCard();
-  TolcardSim::SetCardFile(slot, 0x4602, DerOfTotal(253));
-  Bytes cert;
-  EXPECT_CODE(0, Read(10, &cert, 253));
-  const std::vector<Bytes> commands = TolcardSim::CardCommands();
-  const std::vector<Bytes> reads(commands.begin() + 2, commands.end());
-  EXPECT_EQ((std::vector<Bytes>{{0x00, 0xB0, 0x00, 0x00, 0xFC}, {0x00, 0xB0, 0x00, 0xFC, 0x01}}),
-            reads);
+TEST_F(GpkiCardFileTest, ReadBinaryCommandsPerFileSize) {
+  struct Case {
+    size_t size;
+    std::vector<Bytes> reads;
+  };
+  const Case cases[] = {
+      {0, {{0x00, 0xB0, 0x00, 0x00, 0x00}}},
+      {1, {{0x00, 0xB0, 0x00, 0x00, 0x00}}},
+      {252, {{0x00, 0xB0, 0x00, 0x00, 0x00}}},
+      {253, {{0x00, 0xB0, 0x00, 0x00, 0xFC}, {0x00, 0xB0, 0x00, 0xFC, 0x01}}},
+      {504, {{0x00, 0xB0, 0x00, 0x00, 0xFC}, {0x00, 0xB0, 0x00, 0xFC, 0xFC}}},
+      {505,
+       {{0x00, 0xB0, 0x00, 0x00, 0xFC}, {0x00, 0xB0, 0x00, 0xFC, 0xFC},
+        {0x00, 0xB0, 0x01, 0xF8, 0x01}}},
+      {1500,
+       {{0x00, 0xB0, 0x00, 0x00, 0xFC}, {0x00, 0xB0, 0x00, 0xFC, 0xFC},
+        {0x00, 0xB0, 0x01, 0xF8, 0xFC}, {0x00, 0xB0, 0x02, 0xF4, 0xFC},
+        {0x00, 0xB0, 0x03, 0xF0, 0xFC}, {0x00, 0xB0, 0x04, 0xEC, 0xF0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    TolcardSim::Reset();
+    const size_t slot = AddGCard();
+    TolcardSim::SetCardFile(slot, 0x4603, DerOfTotal(c.size));
+    GpkiCard fresh;
+    Bytes cert(2000);
+    int len = static_cast<int>(cert.size());
+    fresh.GetCertificate(11, cert.data(), &len, nullptr);
+    std::vector<Bytes> expected = {kSelectPkcs15, {0x00, 0xA4, 0x00, 0x00, 0x02, 0x46, 0x03}};
+    expected.insert(expected.end(), c.reads.begin(), c.reads.end());
+    EXPECT_EQ(expected, TolcardSim::CardCommands());
+  }
 }
 
 TEST_F(GpkiCardFileTest, OnlyTheCaTypesOfGModelsUseCardCommands) {
@@ -577,9 +593,9 @@ TEST_F(GpkiCardFileTest, CardAnswersTable) {
       {"select answers nothing", 600, 1, {}, 0, GPKI_ERR_SHORT_RESPONSE, 2},
       {"single read refused", 100, 2, {0x69, 0x82}, 0, 0x6982, 3},
       {"single read short", 100, 2, {0x30, 0x62, 0x90, 0x00}, 0, GPKI_ERR_SHORT_RESPONSE, 3},
-      {"first piece refused", 600, 2, {0x69, 0x82}, 0, 0x6982, 3},
-      {"middle piece short", 600, 3, {0x01, 0x02, 0x90, 0x00}, 0, GPKI_ERR_SHORT_RESPONSE, 4},
-      {"last piece refused", 600, 4, {0x6B, 0x00}, 0, 0x6B00, 5},
+      {"first chunk refused", 600, 2, {0x69, 0x82}, 0, 0x6982, 3},
+      {"middle chunk short", 600, 3, {0x01, 0x02, 0x90, 0x00}, 0, GPKI_ERR_SHORT_RESPONSE, 4},
+      {"last chunk refused", 600, 4, {0x6B, 0x00}, 0, 0x6B00, 5},
       {"reader removed card", 600, 3, {}, SCARD_W_REMOVED_CARD,
        static_cast<uint32_t>(SCARD_W_REMOVED_CARD), 4},
       {"select transmit fails", 600, 0, {}, SCARD_E_NOT_TRANSACTED,

@@ -16,13 +16,6 @@ using namespace cardtest;
 
 namespace {
 
-std::string Hex(uint32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", code);
-  return text;
-}
-#define EXPECT_CODE(expected, actual) EXPECT_EQ(Hex(expected), Hex(actual))
-
 class VexfoldExportsTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -20,13 +20,6 @@ using namespace cardtest;
 
 namespace {
 
-std::string Hex(uint32_t code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", code);
-  return text;
-}
-#define EXPECT_CODE(expected, actual) EXPECT_EQ(Hex(expected), Hex(actual))
-
 // Fails the surrounding setup with the call's text when a PKCS#11 call fails.
 #define P11_OK(call) ASSERT_EQ(CKR_OK, (call)) << #call
 
