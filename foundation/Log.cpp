@@ -55,43 +55,35 @@ int WriteLine(const char* format, va_list measure, va_list format_args) {
   return n;
 }
 
+// Ends a va_list on every way out, the throwing one included.
+struct VaListEnd {
+  va_list& args;
+  ~VaListEnd() { va_end(args); }
+};
+
+// The line is measured once and written once, so the arguments are used twice.
+int WriteLineV(const char* format, va_list args) {
+  va_list measure;
+  va_copy(measure, args);
+  VaListEnd endMeasure{measure};
+  return WriteLine(format, measure, args);
+}
+
 }  // namespace
 
 int WriteLog(const char* format, ...) {
-  va_list measure;
   va_list args;
-  va_start(measure, format);
-  va_copy(args, measure);
-  int n = 0;
-  try {
-    n = WriteLine(format, measure, args);
-  } catch (...) {
-    va_end(args);
-    va_end(measure);
-    throw;
-  }
-  va_end(args);
-  va_end(measure);
-  return n;
+  va_start(args, format);
+  VaListEnd end{args};
+  return WriteLineV(format, args);
 }
 
 int WriteDebugLog(const char* format, ...) {
   if (State().debug.load() == 0) return 0;
-  va_list measure;
   va_list args;
-  va_start(measure, format);
-  va_copy(args, measure);
-  int n = 0;
-  try {
-    n = WriteLine(format, measure, args);
-  } catch (...) {
-    va_end(args);
-    va_end(measure);
-    throw;
-  }
-  va_end(args);
-  va_end(measure);
-  return n;
+  va_start(args, format);
+  VaListEnd end{args};
+  return WriteLineV(format, args);
 }
 
 void EnableDebugLog(int enable) { State().debug.store(enable != 0 ? 1 : 0); }
