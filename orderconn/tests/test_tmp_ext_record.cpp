@@ -6,7 +6,7 @@
 
 namespace {
 
-// One field per piece, in record order.
+// The fields one after another, in record order.
 const std::string kFull = std::string("0000000123") + "F" + "051" + "0001" + "0003" + "0002" + "0005" +
                           "000000012345" + "090503007" + "090503123" + "0000004321" + "40000" +
                           "000012345" + "2" + "3" + "O" + "0007";
