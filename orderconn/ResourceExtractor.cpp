@@ -1,10 +1,12 @@
 #include "orderconn/ResourceExtractor.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "foundation/Exception.h"
 #include "foundation/FileUtil.h"
@@ -21,12 +23,15 @@ AnsiString ResourceName(int id) {
   return name;
 }
 
-// A name no other process or thread writes at the same time.
-AnsiString UniqueTempName(const AnsiString& path) {
-  static std::atomic<unsigned> counter{0};
-  AnsiString name;
-  name.Format("%s.%ld.%u.tmp", SafeStr(path), static_cast<long>(getpid()), counter.fetch_add(1));
-  return name;
+// Creates an empty file under a name that nobody else uses (mkostemp makes
+// it atomically, whatever the process, its PID namespace or the thread);
+// empty when it cannot.
+AnsiString CreateUniqueTempFile(const AnsiString& path) {
+  std::string name = std::string(SafeStr(path)) + ".XXXXXX";
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return AnsiString();
+  close(fd);
+  return AnsiString(name.c_str());
 }
 
 }  // namespace
@@ -43,16 +48,18 @@ AnsiString ResourceExtractor::ExtractResource(int id, const char* type) const {
     return AnsiString();
   }
   const AnsiString path = TempFolder() + "/" + fileName;
-  const AnsiString temp = UniqueTempName(path);
+  AnsiString temp;
   try {
     TResource resource(module_, ResourceName(id).c_str(), type);
+    temp = CreateUniqueTempFile(path);
+    if (temp.Length() == 0) throw Exception(std::string("Create file in ") + SafeStr(TempFolder()) + " failed.");
     resource.SaveToFile(temp.c_str());
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
       throw Exception(std::string("Rename to ") + SafeStr(path) + " failed.");
     }
     return path;
   } catch (const std::exception& e) {
-    RemoveFile(temp.c_str());
+    if (temp.Length() > 0) RemoveFile(temp.c_str());
     WriteDebugLog(" Get Resource [%d]failed:%s", id, e.what());
     return AnsiString();
   }
