@@ -1,0 +1,44 @@
+#pragma once
+#include "foundation/AnsiString.h"
+#include "foundation/PHashedList.h"
+#include "foundation/PtrList.h"
+
+namespace UFC {
+
+// One field of a layout: its number, name, kind and default.
+struct TFieldSetting {
+  static constexpr int kText = 0;
+  static constexpr int kNumeric = 1;
+
+  int Index = 0;
+  AnsiString Name;
+  int Type = kText;
+  AnsiString Default;
+};
+
+// The fields of a layout in field order, and by name.
+class TFieldSchema {
+ public:
+  TFieldSchema();
+  TFieldSchema(const TFieldSchema&) = delete;
+  TFieldSchema& operator=(const TFieldSchema&) = delete;
+  ~TFieldSchema();
+
+  // The setting of a name; with create, a missing one is appended (next
+  // index, text, empty default). Null for an unknown name otherwise.
+  TFieldSetting* Find(const AnsiString& name, bool create);
+  const TFieldSetting* Find(const AnsiString& name) const;
+
+  int IndexOf(const AnsiString& name) const;  // -1 when unknown
+  int TypeOf(int index) const;                // 0 out of range
+  AnsiString DefaultOf(int index) const;      // empty out of range
+  int FieldCount() const { return settings_.Count(); }
+  const TFieldSetting* SettingAt(int index) const { return settings_.Items(index); }
+  void Clear();
+
+ private:
+  PtrList<TFieldSetting> settings_;  // owns
+  PHashedList<AnsiString, TFieldSetting*> byName_;
+};
+
+}  // namespace UFC

@@ -1,0 +1,36 @@
+#include "orderconn/TRenderData.h"
+
+namespace UFC {
+
+TRenderData::TRenderData() = default;
+
+TRenderData::~TRenderData() = default;
+
+bool TRenderData::SetFormat(const TFixedFormat* format) {
+  record_ = nullptr;
+  dataset_.reset();
+  format_ = format;
+  if (format_ == nullptr || format_->FieldCount() == 0) return false;
+  dataset_ = std::make_unique<TDataset>(&format_->Schema());
+  record_ = dataset_->NewRecord();
+  return record_ != nullptr;
+}
+
+void TRenderData::Clear() {
+  if (record_ != nullptr) record_->Clear();
+}
+
+void TRenderData::SetValue(const AnsiString& name, const AnsiString& value) {
+  if (record_ != nullptr) record_->SetValue(name, value);
+}
+
+void TRenderData::SetIntValue(const AnsiString& name, int value) {
+  if (record_ != nullptr) record_->SetValue(name, AnsiString(value));
+}
+
+AnsiString TRenderData::Render() const {
+  if (format_ == nullptr || record_ == nullptr) return AnsiString();
+  return format_->Render(record_);
+}
+
+}  // namespace UFC
