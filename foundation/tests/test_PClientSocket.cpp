@@ -158,6 +158,9 @@ TEST(PClientSocket, PeerCloseReachesTheListener) {
   EXPECT_EQ("the connection has been gracefully closed", r.Failure());
   EXPECT_TRUE(r.stillOpenAtDisconnect_) << "the listener may still send a last frame";
   EXPECT_EQ(0, s.IsConnected());
+  // The descriptor is closed right after the listener returns, on the
+  // receive thread: wait for it rather than race it.
+  for (int i = 0; i < 500 && s.Handle() != -1; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(-1, s.Handle());
 }
 
