@@ -94,13 +94,14 @@ ZEL_EXPORT unsigned int M_UnsetModule(unsigned long moduleNumber) {
   return CKR_OK;
 }
 
-// C_Finalize frees the slot for M_setModule whatever the library answered.
-#define ZEL_DEFINE_ROUTED(name, params, args)                                           \
-  ZEL_EXPORT unsigned int M_##name ZEL_WITH_MODULE_NUMBER params {                      \
-    const unsigned int rv = Route(moduleNumber, &CryptokiEntryTable::name, ZEL_UNPAREN args); \
-    if constexpr (std::string_view(#name) == "C_Finalize") Modules.MarkFinalized(moduleNumber); \
-    return rv;                                                                          \
-  }
 #define ZEL_UNPAREN(...) __VA_ARGS__
+// C_Finalize frees the slot for M_setModule whatever the library answered.
+#define ZEL_DEFINE_ROUTED(name, params, args)                                                  \
+  ZEL_EXPORT unsigned int M_##name ZEL_WITH_MODULE_NUMBER params {                             \
+    const unsigned int rv = Route(moduleNumber, &CryptokiEntryTable::name, ZEL_UNPAREN args);  \
+    if constexpr (std::string_view(#name) == "C_Finalize") Modules.MarkFinalized(moduleNumber); \
+    return rv;                                                                                 \
+  }
 ZEL_CRYPTOKI_FUNCTIONS(ZEL_DEFINE_ROUTED)
 #undef ZEL_DEFINE_ROUTED
+#undef ZEL_UNPAREN

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "cardmods/ZelMPKCS11/ZelMPKCS11.h"
 #include "cardmods/ZelPKCS11/ZelPKCS11.h"
 #include "cardmods/common/tests/SoftHsmSession.h"
+#include "cardmods/common/tests/TemporaryFolder.h"
 
 namespace {
 
@@ -81,8 +83,12 @@ TEST_F(ZelMpkcs11Table, FullTableAnswersFiveAndLeavesTheNumberAlone) {
 }
 
 TEST_F(ZelMpkcs11Table, UnsetNeedsAFinalizedModuleAndFreesItsLibrary) {
+  // A copy of its own, which no other module of this process holds.
+  TemporaryFolder folder;
+  const std::string copy = folder.Path() + "/libProbeTokenCopy.so";
+  std::filesystem::copy_file(ZEL_PROBE_TOKEN, copy);
   unsigned long number = 0;
-  ASSERT_EQ(CKR_OK, SetModule(ZEL_PROBE_TOKEN, number));
+  ASSERT_EQ(CKR_OK, SetModule(copy, number));
   ASSERT_EQ(CKR_OK, M_C_Initialize(number, nullptr));
 
   EXPECT_EQ(CKR_GENERAL_ERROR, M_UnsetModule(number));
@@ -90,7 +96,7 @@ TEST_F(ZelMpkcs11Table, UnsetNeedsAFinalizedModuleAndFreesItsLibrary) {
 
   EXPECT_EQ(CKR_OK, M_C_Finalize(number, nullptr));
   EXPECT_EQ(CKR_OK, M_UnsetModule(number));
-  EXPECT_FALSE(IsLoaded(ZEL_PROBE_TOKEN));
+  EXPECT_FALSE(IsLoaded(copy.c_str()));
   EXPECT_EQ(CKR_OK, M_UnsetModule(number));  // nothing left to do
   CK_INFO info{};
   EXPECT_EQ(kMinusOne, M_C_GetInfo(number, &info));
