@@ -189,6 +189,11 @@ void TForm::SetVisible(bool v) {
 }
 
 void TForm::WindowShown() {
+  // The first showing reports the size, as a new window's first WM_SIZE.
+  if (!FShownOnce) {
+    FShownOnce = true;
+    Resize();
+  }
   RecalcNonClient();
   FNCValid = false;
   DoShow();

@@ -100,6 +100,7 @@ class TForm : public TWinControl {
   bool FHasRegion = false;
   bool FNCValid = false;
   bool FClosing = false;
+  bool FShownOnce = false;
 };
 
 }  // namespace Vcl
