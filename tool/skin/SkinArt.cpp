@@ -29,8 +29,10 @@ QColor CaptionBottom(int look) { return look == 0 ? QColor(28, 78, 168) : QColor
 QColor EdgeFill(int look) { return look == 0 ? QColor(28, 78, 168) : QColor(156, 156, 156); }
 QColor Outline(int look) { return look == 0 ? QColor(12, 36, 96) : QColor(96, 96, 96); }
 
-// The caption background at row y of a caption of height h.
+// The caption background at row y of a caption of height h; a dark line
+// closes the caption at its top, under the icon and the boxes as well.
 QColor CaptionAt(int look, int y, int h) {
+  if (y == 0) return Outline(look);
   double t = h > 1 ? double(y) / (h - 1) : 0;
   QColor a = CaptionTop(look), b = CaptionBottom(look);
   return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
@@ -47,8 +49,6 @@ QImage CaptionPicture(const TSizes& s) {
   QImage img(s.Caption == 54 ? 16 : 12, 2 * s.Caption, QImage::Format_RGB32);
   for (int look = 0; look < 2; ++look) {
     FillCaption(img, 0, look * s.Caption, img.width(), s.Caption, look);
-    // A dark line closes the caption at its top.
-    for (int x = 0; x < img.width(); ++x) img.setPixelColor(x, look * s.Caption, Outline(look));
   }
   return img;
 }
