@@ -407,6 +407,13 @@ void TForm::WndProc(TMessage& m) {
       }
       return;
     case WM_ERASEBKGND:
+      // Erasing into another control's context (its parent painting).
+      if (m.WParam) {
+        TCanvas c;
+        c.SetHandle(reinterpret_cast<HDC>(m.WParam));
+        c.Brush.SetColor(Color());
+        c.FillRect(ClientRect());
+      }
       m.Result = 1;
       return;
     default:
