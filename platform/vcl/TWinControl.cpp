@@ -1,6 +1,7 @@
 #include "platform/vcl/TWinControl.h"
 
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -175,6 +176,10 @@ bool TWinControl::Focused() const { return gFocused == this; }
 
 void TWinControl::GrabMouse(bool grab) {
   if (!FWidget || !FWidget->isVisible()) return;
+  // Platforms without a pointer (offscreen) cannot grab it.
+  static const bool canGrab = QGuiApplication::platformName() != "offscreen" &&
+                              QGuiApplication::platformName() != "minimal";
+  if (!canGrab) return;
   if (grab) FWidget->grabMouse(); else FWidget->releaseMouse();
 }
 
