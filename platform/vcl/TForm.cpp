@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "platform/vcl/HeadlessPlatform.h"
 #include "platform/vcl/SystemMetrics.h"
 #include "platform/vcl/VclWidget.h"
 
@@ -267,7 +268,7 @@ void TForm::WindowPaint(QWidget* w, const QRegion& region) {
 void TForm::SetWindowRgn(const QRegion* region) {
   FHasRegion = region != nullptr;
   FRegion = region ? *region : QRegion();
-  if (!FWidget) return;
+  if (!FWidget || IsHeadlessPlatform()) return;
   if (region) FWidget->setMask(*region); else FWidget->clearMask();
   FWidget->update();
 }

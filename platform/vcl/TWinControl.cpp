@@ -1,11 +1,11 @@
 #include "platform/vcl/TWinControl.h"
 
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "platform/vcl/HeadlessPlatform.h"
 #include "platform/vcl/VclWidget.h"
 
 namespace Vcl {
@@ -176,10 +176,7 @@ bool TWinControl::Focused() const { return gFocused == this; }
 
 void TWinControl::GrabMouse(bool grab) {
   if (!FWidget || !FWidget->isVisible()) return;
-  // Platforms without a pointer (offscreen) cannot grab it.
-  static const bool canGrab = QGuiApplication::platformName() != "offscreen" &&
-                              QGuiApplication::platformName() != "minimal";
-  if (!canGrab) return;
+  if (IsHeadlessPlatform()) return;
   if (grab) FWidget->grabMouse(); else FWidget->releaseMouse();
 }
 
