@@ -132,7 +132,9 @@ TEST(Canvas, EllipsisTextStaysInItsRectangle) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 120; ++x) {
       bool ink = c->Pixel(x, y) != clWhite;
-      if (x < 10 || x >= 60) EXPECT_FALSE(ink) << x << "," << y;
+      if (x < 10 || x >= 60) {
+        EXPECT_FALSE(ink) << x << "," << y;
+      }
       inside += ink;
     }
   EXPECT_GT(inside, 0);
