@@ -1,5 +1,6 @@
 #include "platform/vcl/TForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -50,12 +51,16 @@ class TFormWindow : public QWidget {
   }
   // The client widget takes the client area's events; what arrives here
   // is in the margins, or anywhere while the implicit grab of a press lasts.
-  void mouseMoveEvent(QMouseEvent* e) override { NonClient(e, WM_NCMOUSEMOVE); }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (FForm && FForm->ContinueSystemDrag(e->globalPosition().toPoint(), e->buttons())) return;
+    NonClient(e, WM_NCMOUSEMOVE);
+  }
   void mousePressEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton) NonClient(e, WM_NCLBUTTONDOWN);
     else if (e->button() == Qt::RightButton) NonClient(e, WM_NCRBUTTONDOWN);
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
+    if (FForm) FForm->CancelSystemDrag();
     if (e->button() == Qt::LeftButton) NonClient(e, WM_NCLBUTTONUP);
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
@@ -80,16 +85,40 @@ class TFormWindow : public QWidget {
 };
 
 namespace {
+// The client area: the form's face and its windowless controls. Mouse
+// events here become the form's client messages, never reaching the frame.
 class TFormClient : public QWidget {
  public:
-  explicit TFormClient(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+  TFormClient(TForm* form, QWidget* parent) : QWidget(parent), FForm(form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+  }
+  void Detach() { FForm = nullptr; }
 
  protected:
-  // Mouse events of the client area stop here, never reaching the frame.
-  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+  void paintEvent(QPaintEvent* e) override {
+    if (!FForm || width() <= 0 || height() <= 0) return;
+    QImage face(size(), QImage::Format_RGB32);
+    face.fill(ToQColor(FForm->Color()));
+    TDeviceContext dc(&face);
+    FForm->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc), 0);
+    QPainter p(this);
+    p.setClipRegion(e->region());
+    p.drawImage(0, 0, face);
+  }
+  void mousePressEvent(QMouseEvent* e) override { Forward(e, e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : e->button() == Qt::RightButton ? WM_RBUTTONDOWN : 0); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Forward(e, e->button() == Qt::LeftButton ? WM_LBUTTONUP : e->button() == Qt::RightButton ? WM_RBUTTONUP : 0); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Forward(e, e->button() == Qt::LeftButton ? WM_LBUTTONDBLCLK : 0); }
+  void mouseMoveEvent(QMouseEvent* e) override { Forward(e, WM_MOUSEMOVE); }
+
+ private:
+  void Forward(QMouseEvent* e, UINT msg) {
+    e->accept();
+    if (!FForm || !msg) return;
+    QPoint p = e->position().toPoint();
+    FForm->Perform(msg, TVclWidget::KeyFlags(e->buttons(), e->modifiers()), MakeLParam(p.x(), p.y()));
+  }
+  TForm* FForm;
 };
 
 constexpr int kCornerGrip = 16;
@@ -98,7 +127,7 @@ constexpr int kCornerGrip = 16;
 std::function<UINT(const std::vector<TSysMenuItem>&, int, int)> TForm::PopupMenuHook;
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWindow(this)) {
-  FClient = new TFormClient(FWidget);
+  FClient = new TFormClient(this, FWidget);
   SetVisible(false);
   ColorChanged();
   SetBounds(0, 0, 320, 240);
@@ -107,6 +136,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWindow(this)) {
 TForm::~TForm() {
   DestroyComponents();
   if (auto* w = FormWindow()) w->Detach();
+  if (auto* c = dynamic_cast<TFormClient*>(FClient.data())) c->Detach();
 }
 
 TFormWindow* TForm::FormWindow() const { return static_cast<TFormWindow*>(FWidget.data()); }
@@ -237,15 +267,11 @@ void TForm::RecalcNonClient() {
 }
 
 void TForm::ColorChanged() {
-  if (!FClient) return;
-  QPalette pal = FClient->palette();
-  pal.setColor(QPalette::Window, ToQColor(Color()));
-  FClient->setPalette(pal);
-  FClient->update();
+  if (FClient) FClient->update();
 }
 
 void TForm::Invalidate() {
-  FNCValid = false;
+  // The client area repaints itself; the frame only when asked to.
   if (FWidget) FWidget->update();
   if (FClient) FClient->update();
 }
@@ -315,6 +341,26 @@ UINT TForm::TrackPopupMenu(const std::vector<TSysMenuItem>& items, int x, int y)
   return chosen ? chosen->data().toUInt() : 0;
 }
 
+bool TForm::ContinueSystemDrag(QPoint global, Qt::MouseButtons buttons) {
+  if (!FDragHit) return false;
+  if (!(buttons & Qt::LeftButton)) {
+    FDragHit = 0;
+    return false;
+  }
+  if ((global - FDragStart).manhattanLength() < QApplication::startDragDistance()) return false;
+  const int32_t hit = FDragHit;
+  FDragHit = 0;
+  QWindow* win = FWidget ? FWidget->windowHandle() : nullptr;
+  if (!win) return false;
+  if (hit == HTCAPTION) return win->startSystemMove();
+  Qt::Edges e;
+  if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) e |= Qt::LeftEdge;
+  if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) e |= Qt::RightEdge;
+  if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) e |= Qt::TopEdge;
+  if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) e |= Qt::BottomEdge;
+  return win->startSystemResize(e);
+}
+
 int32_t TForm::DefaultHitTest(int x, int y) {
   if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return HTNOWHERE;
   const TRect& c = FClientInWindow;
@@ -360,18 +406,12 @@ void TForm::WndProc(TMessage& m) {
       m.Result = 1;
       return;
     case WM_NCLBUTTONDOWN: {
-      QWindow* win = FWidget ? FWidget->windowHandle() : nullptr;
+      // Moving or sizing starts once the pointer moves with the button
+      // held, so that a double click on the caption still arrives.
       auto hit = static_cast<int32_t>(m.WParam);
-      if (!win) return;
-      if (hit == HTCAPTION) {
-        win->startSystemMove();
-      } else if (hit >= HTLEFT && hit <= HTBOTTOMRIGHT) {
-        Qt::Edges e;
-        if (hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT) e |= Qt::LeftEdge;
-        if (hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT) e |= Qt::RightEdge;
-        if (hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT) e |= Qt::TopEdge;
-        if (hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT) e |= Qt::BottomEdge;
-        win->startSystemResize(e);
+      if (hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT)) {
+        FDragHit = hit;
+        FDragStart = QPoint(LParamX(m.LParam), LParamY(m.LParam));
       }
       return;
     }
@@ -399,12 +439,15 @@ void TForm::WndProc(TMessage& m) {
       if (FWidget) FWidget->setWindowTitle(Caption());
       return;
     case WM_PAINT:
-      // Painted into another control's context: show the form's face.
+      // Into a given context (the client area's, or a transparent child's
+      // asking for its background): the form's face and windowless controls.
       if (m.WParam) {
+        auto dc = reinterpret_cast<HDC>(m.WParam);
         TCanvas c;
-        c.SetHandle(reinterpret_cast<HDC>(m.WParam));
+        c.SetHandle(dc);
         c.Brush.SetColor(Color());
         c.FillRect(ClientRect());
+        PaintGraphicControls(dc);
       }
       return;
     case WM_ERASEBKGND:

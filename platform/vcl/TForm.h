@@ -77,6 +77,10 @@ class TForm : public TWinControl {
   void WindowStateFromSystem(TWindowState ws);
   void WidgetMoved(int x, int y) override;
   bool ClosingBySystem();
+  // A press on the caption or a border waits for the pointer to move
+  // before the window system moves or sizes the window.
+  bool ContinueSystemDrag(QPoint global, Qt::MouseButtons buttons);
+  void CancelSystemDrag() { FDragHit = 0; }
 
  protected:
   void WndProc(TMessage& Message) override;
@@ -87,7 +91,7 @@ class TForm : public TWinControl {
 
  private:
   TFormWindow* FormWindow() const;
-  QWidget* FClient = nullptr;
+  QPointer<QWidget> FClient;
   TFont FFont;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
@@ -101,6 +105,8 @@ class TForm : public TWinControl {
   bool FNCValid = false;
   bool FClosing = false;
   bool FShownOnce = false;
+  int32_t FDragHit = 0;
+  QPoint FDragStart;
 };
 
 }  // namespace Vcl

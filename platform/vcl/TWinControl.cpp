@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "platform/vcl/HeadlessPlatform.h"
+#include "platform/vcl/TGraphicControl.h"
 #include "platform/vcl/VclWidget.h"
 
 namespace Vcl {
@@ -111,6 +112,46 @@ void TWinControl::PaintSurface() {
   if (FWidget) FWidget->update();
 }
 
+void TWinControl::PaintGraphicControls(HDC dc) {
+  for (TControl* c : FControls) {
+    auto* g = dynamic_cast<TGraphicControl*>(c);
+    if (!g || !g->Visible() || g->Width() <= 0 || g->Height() <= 0) continue;
+    dc->Save();
+    QRegion clip(g->Left(), g->Top(), g->Width(), g->Height());
+    if (dc->HasClip()) clip &= dc->Clip();
+    dc->SelectClip(&clip);
+    dc->SetViewportOrigin(dc->Origin() + QPoint(g->Left(), g->Top()));
+    g->PaintTo(dc);
+    dc->Restore();
+  }
+}
+
+TGraphicControl* TWinControl::GraphicControlAt(int x, int y) const {
+  // The last placed lies on top.
+  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+    auto* g = dynamic_cast<TGraphicControl*>(*it);
+    if (g && g->Visible() && PtInRect(TRect{g->Left(), g->Top(), g->Left() + g->Width(), g->Top() + g->Height()},
+                                      TPoint{x, y}))
+      return g;
+  }
+  return nullptr;
+}
+
+bool TWinControl::ForwardMouseToGraphic(TMessage& m) {
+  if (m.Msg < WM_MOUSEMOVE || m.Msg > WM_RBUTTONUP) return false;
+  const int x = LParamX(m.LParam), y = LParamY(m.LParam);
+  // A graphic child holding the capture gets every mouse message.
+  TControl* target = GetCaptureControl();
+  auto* g = dynamic_cast<TGraphicControl*>(target);
+  if (!g || g->Parent() != this) {
+    if (target == this) return false;
+    g = GraphicControlAt(x, y);
+  }
+  if (!g) return false;
+  m.Result = g->Perform(m.Msg, m.WParam, MakeLParam(x - g->Left(), y - g->Top()));
+  return true;
+}
+
 HDC TWinControl::GetDC() {
   if (FSurface.isNull()) return nullptr;
   return new TDeviceContext(&FSurface);
@@ -141,14 +182,25 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_PAINT: {
       if (m.WParam) {
         PaintWindow(reinterpret_cast<HDC>(m.WParam));
+        PaintGraphicControls(reinterpret_cast<HDC>(m.WParam));
       } else if (!FSurface.isNull()) {
         TDeviceContext dc(&FSurface);
         PaintWindow(&dc);
+        PaintGraphicControls(&dc);
       }
       return;
     }
     case WM_SETFOCUS:
       if (OnEnter) OnEnter(this);
+      return;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+      if (ForwardMouseToGraphic(m)) return;
+      TControl::WndProc(m);
       return;
     case WM_KILLFOCUS:
       if (OnExit) OnExit(this);

@@ -10,6 +10,8 @@
 
 namespace Vcl {
 
+class TGraphicControl;
+
 // A control with a window of its own: a Qt widget whose pixels come from a
 // surface image. Painting happens into the surface (WM_ERASEBKGND, then
 // WM_PAINT), at once or when Qt asks; the widget only shows the surface.
@@ -59,6 +61,10 @@ class TWinControl : public TControl {
   void VisibleChanged() override {}
   void ResizeSurface();
   void PaintSurface();
+  // Paints the windowless children over what the control painted.
+  void PaintGraphicControls(HDC dc);
+  TGraphicControl* GraphicControlAt(int x, int y) const;
+  bool ForwardMouseToGraphic(TMessage& m);
 
   QPointer<QWidget> FWidget;
   QImage FSurface;
