@@ -25,7 +25,7 @@ void TBitmap::Assign(const TPersistent* Source) {
 void TBitmap::SetSize(int w, int h) {
   w = std::max(0, w);
   h = std::max(0, h);
-  if (w == Width() && h == Height() && !FImage.isNull()) return;
+  if (w == Width() && h == Height()) return;
   QImage next(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
   next.fill(Qt::white);
   // Keep what fits, as resizing a bitmap keeps its top-left part.

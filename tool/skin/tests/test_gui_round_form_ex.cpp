@@ -270,6 +270,16 @@ TEST(RoundFormEx, FreedBeforeLoadingLeavesTheFormAlone) {
   EXPECT_TRUE(shown);
 }
 
+TEST(RoundFormEx, FormSmallerThanItsFrameDrawsWithoutFault) {
+  SkinnedForm f;
+  for (auto [w, h] : {std::pair{5, 5}, {1, 100}, {300, 1}, {0, 0}}) {
+    f.form->SetBounds(100, 80, w, h);
+    f.frame->DrawNCArea(nullptr);
+    f.form->Perform(WM_NCHITTEST, 0, MakeLParam(100, 80));
+  }
+  SUCCEED();
+}
+
 TEST(RoundFormEx, CaptionMenuRunsTheChosenCommand) {
   SkinnedForm f;
   std::vector<TSysMenuItem> offered;
