@@ -5,7 +5,10 @@
 namespace Vcl {
 
 TComponent::TComponent(TComponent* AOwner) : FOwner(AOwner) {
-  if (FOwner) FOwner->InsertComponent(this);
+  if (!FOwner) return;
+  FOwner->InsertComponent(this);
+  // Made while its owner is being read: loaded with it.
+  if (FOwner->FState & csLoading) FState |= csLoading;
 }
 
 TComponent::~TComponent() {

@@ -48,6 +48,10 @@ TEST(Component, OwnershipAndFreeNotification) {
   EXPECT_EQ(a->loaded, 1);
   owner->EndLoading();
   EXPECT_EQ(a->loaded, 1) << "loaded once";
+  owner->BeginLoading();
+  auto* late = new Watcher(owner);
+  owner->EndLoading();
+  EXPECT_EQ(late->loaded, 1) << "made while its owner loads";
   delete owner;  // frees a; ASan checks nothing is left
 }
 
