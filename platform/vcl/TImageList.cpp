@@ -13,9 +13,9 @@ void TImageList::SetSize(int w, int h) {
 int TImageList::Add(const TBitmap* image) {
   if (!image || image->Empty()) return -1;
   int first = Count();
-  int pieces = std::max(1, image->Width() / FWidth);
-  FImages.reserve(FImages.size() + static_cast<size_t>(pieces));
-  for (int i = 0; i < pieces; ++i) {
+  int images = std::max(1, image->Width() / FWidth);
+  FImages.reserve(FImages.size() + static_cast<size_t>(images));
+  for (int i = 0; i < images; ++i) {
     QImage part(FWidth, FHeight, QImage::Format_RGB32);
     part.fill(Qt::black);
     QImage src = image->Image().copy(i * FWidth, 0, FWidth, FHeight);
