@@ -32,7 +32,12 @@ class TRoundFormEx : public Vcl::TComponent {
   const Vcl::TBitmap& LeftGraph() const { return FPictures.Left; }
   const Vcl::TBitmap& RightGraph() const { return FPictures.Right; }
   const Vcl::TBitmap& BottomGraph() const { return FPictures.Bottom; }
+  const Vcl::TBitmap& CloseGraph() const { return FPictures.Close; }
+  const Vcl::TBitmap& MinimizeGraph() const { return FPictures.Minimize; }
+  const Vcl::TBitmap& MaximizeGraph() const { return FPictures.Maximize; }
+  const Vcl::TBitmap& RestoreGraph() const { return FPictures.Restore; }
   const Vcl::TBitmap& LockGraph() const { return FPictures.Lock; }
+  const Vcl::TBitmap& LockedGraph() const { return FPictures.Locked; }
   const Vcl::TBitmap& IconGraph() const { return FPictures.Icon; }
   void SetTopBmp(const Vcl::TBitmap* b) { SetPicture(FPictures.Caption, TFramePicture::Caption, b); }
   void SetLeftBmp(const Vcl::TBitmap* b) { SetPicture(FPictures.Left, TFramePicture::Left, b); }
