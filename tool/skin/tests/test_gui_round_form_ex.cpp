@@ -270,6 +270,23 @@ TEST(RoundFormEx, FreedBeforeLoadingLeavesTheFormAlone) {
   EXPECT_TRUE(shown);
 }
 
+TEST(RoundFormEx, PaintMessageDrawsOnlyItsScreenRegion) {
+  SkinnedForm f;
+  const TRect close = f.frame->Model().CloseRect();
+  // A new picture shows only where the frame is painted next.
+  TBitmap b;
+  BoxPicture(b, 7);
+  f.frame->SetCloseBoxBmp(&b);
+  const int split = (close.Left + close.Right) / 2;
+  QRegion screen(f.form->Left() + close.Left, f.form->Top() + close.Top, split - close.Left, close.Height());
+  f.form->Perform(WM_NCPAINT, reinterpret_cast<WPARAM>(&screen), 0);
+  EXPECT_EQ(f.At(close.Left + 1, close.Top + 1), Cell(7, 0, 0));
+  EXPECT_EQ(f.At(close.Right - 2, close.Top + 1), Cell(0, 0, 0));
+  EXPECT_FALSE(screen.isEmpty()) << "the sender's region is left alone";
+  f.form->Perform(WM_NCPAINT, 1, 0);
+  EXPECT_EQ(f.At(close.Right - 2, close.Top + 1), Cell(7, 0, 0));
+}
+
 TEST(RoundFormEx, FormSmallerThanItsFrameDrawsWithoutFault) {
   SkinnedForm f;
   for (auto [w, h] : {std::pair{5, 5}, {1, 100}, {300, 1}, {0, 0}}) {
