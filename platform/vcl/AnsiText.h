@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+#include <string>
+
+namespace Vcl {
+
+// 8-bit text of the system code page (950, Traditional Chinese) to UTF-16
+// and back. Bytes that do not decode become U+FFFD; characters the code
+// page lacks become "?".
+QString AnsiToUnicode(const std::string& text);
+std::string UnicodeToAnsi(const QString& text);
+
+}  // namespace Vcl
