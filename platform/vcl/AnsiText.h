@@ -4,7 +4,7 @@
 
 namespace Vcl {
 
-// 8-bit text of the system code page (950, Traditional Chinese) to UTF-16
+// 8-bit text of the process-wide ANSI code page (950 by default) to UTF-16
 // and back. Bytes that do not decode become U+FFFD; characters the code
 // page lacks become "?".
 QString AnsiToUnicode(const std::string& text);
