@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ TFixedFormat::TFixedFormat() = default;
 TFixedFormat::~TFixedFormat() = default;
 
 bool TFixedFormat::LoadFromFile(const char* path) {
+  // The reader opens a folder here as an empty file; it is no layout, and
+  // must not clear the one in force.
+  std::error_code ignored;
+  if (path != nullptr && std::filesystem::is_directory(path, ignored)) return false;
   std::unique_ptr<UiniFile> ini;
   try {
     ini = std::make_unique<UiniFile>(path, 0);

@@ -69,6 +69,7 @@ void TResource::SaveToFile(const char* path) const {
     written += n;
   }
   file.Commit();
+  file.Close();  // a failed close is a failed write: raise it, unlike the destructor
 }
 
 }  // namespace UFC

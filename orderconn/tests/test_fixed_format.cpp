@@ -180,9 +180,11 @@ TEST(FixedFormat, MissingFileLeavesTheLoadedLayout) {
   TFixedFormat layout;
   ASSERT_TRUE(layout.LoadFromFile(
       folder.Write("l.ini", "[FixedFormatConfig]\nLineLength=4\n[A]\nStartAt=0\nSize=4\n").c_str()));
-  EXPECT_FALSE(layout.LoadFromFile((folder.Path() + "/missing.ini").c_str()));
-  EXPECT_EQ(layout.LineLength(), 4);
-  EXPECT_EQ(layout.FieldCount(), 1);
+  for (const std::string& unreadable : {folder.Path() + "/missing.ini", folder.Path()}) {
+    EXPECT_FALSE(layout.LoadFromFile(unreadable.c_str())) << unreadable;
+    EXPECT_EQ(layout.LineLength(), 4) << unreadable;
+    EXPECT_EQ(layout.FieldCount(), 1) << unreadable;
+  }
 
   TFixedFormat empty;
   EXPECT_FALSE(empty.LoadFromFile((folder.Path() + "/missing.ini").c_str()));
