@@ -138,6 +138,14 @@ VARIANT LongArg(LONG n) {
   return v;
 }
 
+// A real BSTR for an argument: literals lack the length prefix.
+struct Text16 {
+  explicit Text16(const char16_t* s) : b(SysAllocString(s)) {}
+  ~Text16() { SysFreeString(b); }
+  operator BSTR() const { return b; }
+  BSTR b;
+};
+
 std::u16string Take(BSTR b) {
   std::u16string s(BstrView(b));
   SysFreeString(b);
@@ -290,7 +298,7 @@ TEST_F(TradeNoteTest, AClientKnowingOnlyNamesDrivesNewTradeNote) {
   SideEnum side = sNone;
   note->get_Side(&side);
   EXPECT_EQ(side, sSell);
-  ASSERT_EQ(note->GetValue(const_cast<BSTR>(u"DATA"), &b), S_OK);  // Data has no getter
+  ASSERT_EQ(note->GetValue(Text16(u"DATA"), &b), S_OK);  // Data has no getter
   EXPECT_EQ(Take(b), u"note");
 
   // And the other way round: set through the vtable, read by name.
@@ -467,13 +475,13 @@ TEST_F(TradeNoteTest, DefaultsAndTypeRules) {
   ComPtr<INewTradeNote> n;
   ASSERT_EQ(note.As(n), S_OK);
   BSTR out = reinterpret_cast<BSTR>(1);
-  ASSERT_EQ(n->GetValue(const_cast<BSTR>(u"38"), &out), S_OK);
+  ASSERT_EQ(n->GetValue(Text16(u"38"), &out), S_OK);
   EXPECT_EQ(out, nullptr);  // the tag holds an integer
-  ASSERT_EQ(n->SetValue(const_cast<BSTR>(u"NID"), const_cast<BSTR>(u"7")), S_OK);
+  ASSERT_EQ(n->SetValue(Text16(u"NID"), Text16(u"7")), S_OK);
   EXPECT_EQ(GetLong(d, u"NID"), 0);
-  ASSERT_EQ(n->GetValue(const_cast<BSTR>(u"NID"), &out), S_OK);
+  ASSERT_EQ(n->GetValue(Text16(u"NID"), &out), S_OK);
   EXPECT_EQ(Take(out), u"7");
-  ASSERT_EQ(n->SetValue(const_cast<BSTR>(u"38"), const_cast<BSTR>(u"5")), S_OK);
+  ASSERT_EQ(n->SetValue(Text16(u"38"), Text16(u"5")), S_OK);
   EXPECT_EQ(GetLong(d, u"OrderQty"), 0);
 
   // An empty text is stored and read back instead of the default.
