@@ -228,6 +228,20 @@ TEST_F(TradeNoteTest, RegistrationReportsAFailedWrite) {
   ::setenv("QX_REGISTRY_DIR", registry.dir.c_str(), 1);
 }
 
+TEST_F(TradeNoteTest, APathWithABlankIsRegisteredAsItIs) {
+  // Linux has no short form of a path: the path is written unchanged.
+  const std::filesystem::path folder = std::filesystem::path(registry.dir) / "with blank";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path copy = folder / "libTradeNote.so";
+  std::filesystem::copy_file(TRADENOTE_LIBRARY, copy);
+  void* handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, "DllRegisterServer"));
+  ASSERT_EQ(reg(), S_OK);
+  EXPECT_EQ(ComRegistry::GetString("CLSID\\" + GuidToString(CLSID_NewTradeNote) + "\\InprocServer32"),
+            std::filesystem::canonical(copy).string());
+}
+
 TEST_F(TradeNoteTest, EveryClassIsCreatableByProgIdAndAnswersItsInterface) {
   const IID* iids[] = {&IID_IBaseMessage,        &IID_INewTradeNote,          &IID_IReplaceTradeNote,
                        &IID_ICancelTradeNote,    &IID_IQuoteMessage,          &IID_IQuoteCancelMessage,
