@@ -33,7 +33,7 @@ HRESULT ComServerModule::GetClassObject(REFCLSID rclsid, REFIID riid, void** ppv
 }
 
 HRESULT ComServerModule::CanUnloadNow() const {
-  return const_cast<ComModule&>(module_).GetLockCount() == 0 ? S_OK : S_FALSE;
+  return module_.GetLockCount() == 0 ? S_OK : S_FALSE;
 }
 
 HRESULT ComServerModule::RegisterClass(ITypeLib* typeLib, const ComClassEntry& entry, const std::string& path) {

@@ -61,3 +61,50 @@ struct IConnectionPointContainer : IUnknown {
 };
 
 }  // namespace platform
+
+#include <vector>
+
+namespace platform {
+
+// One connection point with a fixed number of sink slots (ATL's
+// IConnectionPointImpl over CComUnkArray). It lives inside its container and
+// counts its references there. Cookies are slot numbers from 1.
+class ConnectionPointImpl final : public IConnectionPoint {
+ public:
+  ConnectionPointImpl(IConnectionPointContainer* container, REFIID sinkIid, size_t slots);
+  ~ConnectionPointImpl();
+  ConnectionPointImpl(const ConnectionPointImpl&) = delete;
+  ConnectionPointImpl& operator=(const ConnectionPointImpl&) = delete;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override;
+  ULONG AddRef() override { return container_->AddRef(); }
+  ULONG Release() override { return container_->Release(); }
+
+  HRESULT GetConnectionInterface(IID* pIID) override;
+  HRESULT GetConnectionPointContainer(IConnectionPointContainer** ppCPC) override;
+  // Asks the sink for the connection interface and keeps it in the first free slot.
+  HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) override;
+  HRESULT Unadvise(DWORD dwCookie) override;
+  HRESULT EnumConnections(IEnumConnections** ppEnum) override;
+
+  const IID& SinkIid() const { return iid_; }
+  // Calls f(sink) for every connected sink in slot order. Each sink is held for
+  // the call, so a sink may disconnect itself (or others) from inside it.
+  template <class F>
+  void ForEachSink(F&& f) {
+    std::vector<IUnknown*> snapshot = Snapshot();
+    for (IUnknown* sink : snapshot) {
+      f(sink);
+      sink->Release();
+    }
+  }
+
+ private:
+  std::vector<IUnknown*> Snapshot() const;  // AddRef'd, slot order
+
+  IConnectionPointContainer* container_;
+  IID iid_;
+  std::vector<IUnknown*> slots_;  // the sinks as the connection interface; null when free
+};
+
+}  // namespace platform

@@ -1,6 +1,7 @@
 #include "com_test_server/TestCalc.h"
 
 #include "platform/com/ComPtr.h"
+#include "platform/com/ConnectionPoint.h"
 
 #include <gtest/gtest.h>
 
@@ -303,4 +304,82 @@ TEST(ClassFactory, AggregationDelegatesToTheOuterObject) {
   calc.Reset();
   outer.inner_.Reset();
   EXPECT_EQ(TestModule().GetLockCount(), 0);
+}
+
+namespace {
+
+// A container holding one connection point for ITestCalc "events", eight slots.
+class Container final : public IConnectionPointContainer {
+ public:
+  Container() : point(this, IID_ITestCalc, 8) {}
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IConnectionPointContainer) {
+      *ppv = static_cast<IConnectionPointContainer*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }  // lives on the test's stack
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** pp) override {
+    *pp = nullptr;
+    if (riid != IID_ITestCalc) return CONNECT_E_NOCONNECTION;
+    point.AddRef();
+    *pp = &point;
+    return S_OK;
+  }
+  ULONG refs = 1;
+  ConnectionPointImpl point;
+};
+
+}  // namespace
+
+TEST(ConnectionPoint, EightSlotsFirstFreeFirstAndCookiesChecked) {
+  Container container;
+  std::vector<ComPtr<ITestCalc>> sinks;
+  for (int i = 0; i < 9; ++i) sinks.push_back(NewCalc());
+  DWORD cookies[9] = {};
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_EQ(container.point.Advise(sinks[i].Get(), &cookies[i]), S_OK);
+    EXPECT_EQ(cookies[i], static_cast<DWORD>(i + 1));
+  }
+  EXPECT_EQ(container.point.Advise(sinks[8].Get(), &cookies[8]), CONNECT_E_ADVISELIMIT);
+  EXPECT_EQ(container.point.Unadvise(3), S_OK);
+  EXPECT_EQ(container.point.Unadvise(3), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(container.point.Unadvise(0), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(container.point.Unadvise(9), CONNECT_E_NOCONNECTION);
+  ASSERT_EQ(container.point.Advise(sinks[8].Get(), &cookies[8]), S_OK);
+  EXPECT_EQ(cookies[8], 3u);  // the first free slot
+
+  // A sink without the connection interface cannot connect.
+  ComPtr<IClassFactory> notASink;
+  ASSERT_EQ(ComClassFactory<TestCalcImpl>::Create(&notASink), S_OK);
+  DWORD cookie = 99;
+  EXPECT_EQ(container.point.Advise(notASink.Get(), &cookie), CONNECT_E_CANNOTCONNECT);
+
+  // Sinks are visited in slot order; one may disconnect itself during the call.
+  std::vector<int32_t> order;
+  for (int i = 0; i < 9; ++i) sinks[i]->put_Value(i);
+  container.point.ForEachSink([&](IUnknown* sink) {
+    int32_t v = -1;
+    static_cast<ITestCalc*>(sink)->get_Value(&v);
+    order.push_back(v);
+    if (v == 0) container.point.Unadvise(1);
+  });
+  EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 8, 3, 4, 5, 6, 7}));
+
+  ComPtr<IEnumConnections> e;
+  ASSERT_EQ(container.point.EnumConnections(&e), S_OK);
+  CONNECTDATA cd[8];
+  ULONG fetched = 0;
+  EXPECT_EQ(e->Next(8, cd, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 7u);
+  EXPECT_EQ(cd[0].dwCookie, 2u);
+  for (ULONG i = 0; i < fetched; ++i) cd[i].pUnk->Release();
+  e.Reset();
+  for (DWORD c = 2; c <= 8; ++c) EXPECT_EQ(container.point.Unadvise(c), S_OK);
+  EXPECT_EQ(TestModule().GetLockCount(), 9);  // the test still holds its sinks
 }
