@@ -13,6 +13,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -626,4 +628,22 @@ TEST_F(TradeNoteTest, MarketDataReadsAnAttachedTree) {
   ASSERT_EQ(req->put_RequestMarket(nullptr), S_OK);
   req->get_Instance(&inst);
   EXPECT_STREQ(static_cast<TMDBaseMessage*>(inst.byref)->GetString("RequestMarket"), "");
+}
+
+TEST(TradeNoteLibrary, ExportsOnlyTheFourServerEntryPoints) {
+  FILE* nm = ::popen((std::string("nm -D --defined-only '") + TRADENOTE_LIBRARY + "' 2>/dev/null").c_str(), "r");
+  ASSERT_NE(nm, nullptr);
+  std::vector<std::string> functions;
+  char line[512];
+  while (std::fgets(line, sizeof line, nm)) {
+    char type = 0;
+    char name[400];
+    if (std::sscanf(line, "%*s %c %399s", &type, name) == 2 && (type == 'T' || type == 'W' || type == 'D' || type == 'B'))
+      functions.emplace_back(name);
+  }
+  const int status = ::pclose(nm);
+  if (functions.empty() && status != 0) GTEST_SKIP() << "nm is not available";
+  std::sort(functions.begin(), functions.end());
+  EXPECT_EQ(functions, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
+                                                 "DllUnregisterServer"}));
 }
