@@ -67,16 +67,16 @@ HRESULT ComServerModule::RegisterServer() {
   const std::string path = ModulePath();
   if (path.empty()) return E_UNEXPECTED;
   const std::u16string widePath = Utf16FromUtf8(path);
+  ITypeLib* typeLib = nullptr;
+  HRESULT hr = LoadTypeLib(widePath.c_str(), &typeLib);
+  if (FAILED(hr)) return hr;
   for (const ComClassEntry& entry : classes_) {
-    ITypeLib* typeLib = nullptr;
-    HRESULT hr = LoadTypeLib(widePath.c_str(), &typeLib);
-    if (FAILED(hr)) return hr;
     hr = RegisterClass(typeLib, entry, path);
-    if (SUCCEEDED(hr)) hr = RegisterTypeLib(typeLib, widePath.c_str(), nullptr);
-    typeLib->Release();
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) break;  // the classes after it stay unregistered
   }
-  return S_OK;
+  if (SUCCEEDED(hr)) hr = RegisterTypeLib(typeLib, widePath.c_str(), nullptr);
+  typeLib->Release();
+  return hr;
 }
 
 HRESULT ComServerModule::UnregisterServer() {
