@@ -1,0 +1,3 @@
+#include "messages/TCancelTradeNote.h"
+
+TCancelTradeNote::TCancelTradeNote() { SetInt("35", 2); }

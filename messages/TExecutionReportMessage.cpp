@@ -1,0 +1,3 @@
+#include "messages/TExecutionReportMessage.h"
+
+TExecutionReportMessage::TExecutionReportMessage() { SetInt("35", 8); }

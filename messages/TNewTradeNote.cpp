@@ -1,0 +1,3 @@
+#include "messages/TNewTradeNote.h"
+
+TNewTradeNote::TNewTradeNote() { SetInt("35", 1); }

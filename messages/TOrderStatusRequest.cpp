@@ -1,0 +1,3 @@
+#include "messages/TOrderStatusRequest.h"
+
+TOrderStatusRequest::TOrderStatusRequest() { SetInt("35", 7); }

@@ -1,0 +1,3 @@
+#include "messages/TQuoteCancelMessage.h"
+
+TQuoteCancelMessage::TQuoteCancelMessage() { SetInt("35", 5); }

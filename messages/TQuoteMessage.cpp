@@ -1,0 +1,3 @@
+#include "messages/TQuoteMessage.h"
+
+TQuoteMessage::TQuoteMessage() { SetInt("35", 4); }

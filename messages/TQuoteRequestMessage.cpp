@@ -1,0 +1,3 @@
+#include "messages/TQuoteRequestMessage.h"
+
+TQuoteRequestMessage::TQuoteRequestMessage() { SetInt("35", 6); }

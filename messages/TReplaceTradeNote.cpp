@@ -1,0 +1,3 @@
+#include "messages/TReplaceTradeNote.h"
+
+TReplaceTradeNote::TReplaceTradeNote() { SetInt("35", 3); }

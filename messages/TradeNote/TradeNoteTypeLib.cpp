@@ -1,0 +1,425 @@
+#include "messages/TradeNote/TradeNoteTypeLib.h"
+
+#include "platform/com/DispatchInvoker.h"
+
+namespace TradeNote_tlb {
+
+using namespace platform;
+
+namespace {
+
+const MemberDesc kIBaseMessageMembers[] = {
+    QX_DISP_MEMBER(IBaseMessage, get_Instance, 1, "Instance", INVOKE_PROPERTYGET, "marks it as the object's instance for internal use"),
+    QX_DISP_MEMBER(IBaseMessage, get_Account, 2, "Account", INVOKE_PROPERTYGET, "The trading account"),
+    QX_DISP_MEMBER(IBaseMessage, put_Account, 2, "Account", INVOKE_PROPERTYPUT, "The trading account"),
+    QX_DISP_MEMBER(IBaseMessage, get_AE, 3, "AE", INVOKE_PROPERTYGET, "The Account Executive"),
+    QX_DISP_MEMBER(IBaseMessage, put_AE, 3, "AE", INVOKE_PROPERTYPUT, "The Account Executive"),
+    QX_DISP_MEMBER(IBaseMessage, get_ClOrdID, 4, "ClOrdID", INVOKE_PROPERTYGET, "Unique identifier for Order as assigned by the client-side."),
+    QX_DISP_MEMBER(IBaseMessage, put_ClOrdID, 4, "ClOrdID", INVOKE_PROPERTYPUT, "Unique identifier for Order as assigned by the client-side."),
+    QX_DISP_MEMBER(IBaseMessage, get_Symbol, 5, "Symbol", INVOKE_PROPERTYGET, "Ticker symbol."),
+    QX_DISP_MEMBER(IBaseMessage, put_Symbol, 5, "Symbol", INVOKE_PROPERTYPUT, "Ticker symbol."),
+    QX_DISP_MEMBER(IBaseMessage, get_Market, 6, "Market", INVOKE_PROPERTYGET, "Market type of this symbol. "),
+    QX_DISP_MEMBER(IBaseMessage, put_Market, 6, "Market", INVOKE_PROPERTYPUT, "Market type of this symbol. "),
+    QX_DISP_MEMBER(IBaseMessage, get_MessageType, 7, "MessageType", INVOKE_PROPERTYGET, "Message type of this message."),
+    QX_DISP_MEMBER(IBaseMessage, put_MessageType, 7, "MessageType", INVOKE_PROPERTYPUT, "Message type of this message."),
+    QX_DISP_MEMBER(IBaseMessage, get_NID, 8, "NID", INVOKE_PROPERTYGET, "The network ID."),
+    QX_DISP_MEMBER(IBaseMessage, put_NID, 8, "NID", INVOKE_PROPERTYPUT, "The network ID."),
+    QX_DISP_MEMBER(IBaseMessage, SetValue, 201, "SetValue", INVOKE_FUNC, nullptr),
+    QX_DISP_MEMBER(IBaseMessage, GetValue, 202, "GetValue", INVOKE_FUNC, nullptr),
+};
+const MemberDesc kINewTradeNoteMembers[] = {
+    QX_DISP_MEMBER(INewTradeNote, get_MaturityMonthYear, 21, "MaturityMonthYear", INVOKE_PROPERTYGET, "The Month and Year of the maturity."),
+    QX_DISP_MEMBER(INewTradeNote, put_MaturityMonthYear, 21, "MaturityMonthYear", INVOKE_PROPERTYPUT, "The Month and Year of the maturity."),
+    QX_DISP_MEMBER(INewTradeNote, get_OrderType, 22, "OrderType", INVOKE_PROPERTYGET, "The order type."),
+    QX_DISP_MEMBER(INewTradeNote, put_OrderType, 22, "OrderType", INVOKE_PROPERTYPUT, "The order type."),
+    QX_DISP_MEMBER(INewTradeNote, get_Side, 23, "Side", INVOKE_PROPERTYGET, "The side of order."),
+    QX_DISP_MEMBER(INewTradeNote, put_Side, 23, "Side", INVOKE_PROPERTYPUT, "The side of order."),
+    QX_DISP_MEMBER(INewTradeNote, get_TimeInForce, 24, "TimeInForce", INVOKE_PROPERTYGET, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(INewTradeNote, put_TimeInForce, 24, "TimeInForce", INVOKE_PROPERTYPUT, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(INewTradeNote, get_EventType, 25, "EventType", INVOKE_PROPERTYGET, "Code to represent the type of event"),
+    QX_DISP_MEMBER(INewTradeNote, put_EventType, 25, "EventType", INVOKE_PROPERTYPUT, "Code to represent the type of event"),
+    QX_DISP_MEMBER(INewTradeNote, get_OrderQty, 26, "OrderQty", INVOKE_PROPERTYGET, "The Order quantity.  "),
+    QX_DISP_MEMBER(INewTradeNote, put_OrderQty, 26, "OrderQty", INVOKE_PROPERTYPUT, "The Order quantity.  "),
+    QX_DISP_MEMBER(INewTradeNote, get_Price, 27, "Price", INVOKE_PROPERTYGET, "Price per unit of quantity."),
+    QX_DISP_MEMBER(INewTradeNote, put_Price, 27, "Price", INVOKE_PROPERTYPUT, "Price per unit of quantity."),
+    QX_DISP_MEMBER(INewTradeNote, get_StopPx, 28, "StopPx", INVOKE_PROPERTYGET, "Price per unit of quantity."),
+    QX_DISP_MEMBER(INewTradeNote, put_StopPx, 28, "StopPx", INVOKE_PROPERTYPUT, "Price per unit of quantity."),
+    QX_DISP_MEMBER(INewTradeNote, get_StrikePrice, 29, "StrikePrice", INVOKE_PROPERTYGET, "Strike Price for an Option."),
+    QX_DISP_MEMBER(INewTradeNote, put_StrikePrice, 29, "StrikePrice", INVOKE_PROPERTYPUT, "Strike Price for an Option."),
+    QX_DISP_MEMBER(INewTradeNote, get_PositionEffect, 9, "PositionEffect", INVOKE_PROPERTYGET, "Indicates whether the resulting position after a  trade should be an opening position or closing position. "),
+    QX_DISP_MEMBER(INewTradeNote, put_PositionEffect, 9, "PositionEffect", INVOKE_PROPERTYPUT, "Indicates whether the resulting position after a  trade should be an opening position or closing position. "),
+    QX_DISP_MEMBER(INewTradeNote, get_TradingSessionID, 301, "TradingSessionID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_TradingSessionID, 301, "TradingSessionID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_TSETradeKind, 302, "TSETradeKind", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_TSETradeKind, 302, "TSETradeKind", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_TSEObjectBroker, 303, "TSEObjectBroker", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_TSEObjectBroker, 303, "TSEObjectBroker", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_TSEExchangeCode, 304, "TSEExchangeCode", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_TSEExchangeCode, 304, "TSEExchangeCode", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_TSEOrderType, 305, "TSEOrderType", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_TSEOrderType, 305, "TSEOrderType", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_Data, 306, "Data", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_TSEStockSeqNo, 307, "TSEStockSeqNo", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_TSEStockSeqNo, 307, "TSEStockSeqNo", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_BrokerID, 308, "BrokerID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_BrokerID, 308, "BrokerID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_OrderID, 309, "OrderID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_OrderID, 309, "OrderID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_AccountFlag, 310, "AccountFlag", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_AccountFlag, 310, "AccountFlag", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_PriceBase, 311, "PriceBase", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_PriceBase, 311, "PriceBase", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, get_ExchangeCode, 312, "ExchangeCode", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewTradeNote, put_ExchangeCode, 312, "ExchangeCode", INVOKE_PROPERTYPUT, nullptr),
+};
+const MemberDesc kIReplaceTradeNoteMembers[] = {
+    QX_DISP_MEMBER(IReplaceTradeNote, get_MaturityMonthYear, 21, "MaturityMonthYear", INVOKE_PROPERTYGET, "The Month and Year of the maturity."),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_MaturityMonthYear, 21, "MaturityMonthYear", INVOKE_PROPERTYPUT, "The Month and Year of the maturity."),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_OrderID, 22, "OrderID", INVOKE_PROPERTYGET, "The unique identifier for Order as assigned by broker."),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_OrderID, 22, "OrderID", INVOKE_PROPERTYPUT, "The unique identifier for Order as assigned by broker."),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_OrigClOrdID, 23, "OrigClOrdID", INVOKE_PROPERTYGET, "The ClOrdID of the previous order."),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_OrigClOrdID, 23, "OrigClOrdID", INVOKE_PROPERTYPUT, "The ClOrdID of the previous order."),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_OrderType, 24, "OrderType", INVOKE_PROPERTYGET, "The order type."),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_OrderType, 24, "OrderType", INVOKE_PROPERTYPUT, "The order type."),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_Side, 25, "Side", INVOKE_PROPERTYGET, "The side of order."),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_Side, 25, "Side", INVOKE_PROPERTYPUT, "The side of order."),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_TimeInForce, 26, "TimeInForce", INVOKE_PROPERTYGET, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_TimeInForce, 26, "TimeInForce", INVOKE_PROPERTYPUT, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_EventType, 27, "EventType", INVOKE_PROPERTYGET, "Code to represent the type of event"),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_EventType, 27, "EventType", INVOKE_PROPERTYPUT, "Code to represent the type of event"),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_PositionEffect, 28, "PositionEffect", INVOKE_PROPERTYGET, "Indicates whether the resulting position after a  trade should be an opening position or closing position. "),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_PositionEffect, 28, "PositionEffect", INVOKE_PROPERTYPUT, "Indicates whether the resulting position after a  trade should be an opening position or closing position. "),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_OrderQty, 29, "OrderQty", INVOKE_PROPERTYGET, "The Order quantity.  "),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_OrderQty, 29, "OrderQty", INVOKE_PROPERTYPUT, "The Order quantity.  "),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_Price, 30, "Price", INVOKE_PROPERTYGET, "The price per unit of quantity."),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_Price, 30, "Price", INVOKE_PROPERTYPUT, "The price per unit of quantity."),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_StopPx, 31, "StopPx", INVOKE_PROPERTYGET, "Price per unit of quantity."),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_StopPx, 31, "StopPx", INVOKE_PROPERTYPUT, "Price per unit of quantity."),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_StrikePrice, 32, "StrikePrice", INVOKE_PROPERTYGET, "Strike Price for an Option."),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_StrikePrice, 32, "StrikePrice", INVOKE_PROPERTYPUT, "Strike Price for an Option."),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_TSETradeKind, 301, "TSETradeKind", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_TSETradeKind, 301, "TSETradeKind", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_TSEObjectBroker, 302, "TSEObjectBroker", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_TSEObjectBroker, 302, "TSEObjectBroker", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_TSEExchangeCode, 303, "TSEExchangeCode", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_TSEExchangeCode, 303, "TSEExchangeCode", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_TSEOrderType, 304, "TSEOrderType", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_TSEOrderType, 304, "TSEOrderType", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_TradingSessionID, 305, "TradingSessionID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_TradingSessionID, 305, "TradingSessionID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_Data, 306, "Data", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_TSEStockSeqNo, 307, "TSEStockSeqNo", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_TSEStockSeqNo, 307, "TSEStockSeqNo", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_BrokerID, 308, "BrokerID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_BrokerID, 308, "BrokerID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, get_ExchangeCode, 309, "ExchangeCode", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IReplaceTradeNote, put_ExchangeCode, 309, "ExchangeCode", INVOKE_PROPERTYPUT, nullptr),
+};
+const MemberDesc kICancelTradeNoteMembers[] = {
+    QX_DISP_MEMBER(ICancelTradeNote, get_MaturityMonthYear, 21, "MaturityMonthYear", INVOKE_PROPERTYGET, "Get the Month and Year of the maturity."),
+    QX_DISP_MEMBER(ICancelTradeNote, put_MaturityMonthYear, 21, "MaturityMonthYear", INVOKE_PROPERTYPUT, "Get the Month and Year of the maturity."),
+    QX_DISP_MEMBER(ICancelTradeNote, get_OrderID, 22, "OrderID", INVOKE_PROPERTYGET, "Unique identifier for Order as assigned by broker."),
+    QX_DISP_MEMBER(ICancelTradeNote, put_OrderID, 22, "OrderID", INVOKE_PROPERTYPUT, "Unique identifier for Order as assigned by broker."),
+    QX_DISP_MEMBER(ICancelTradeNote, get_OrigClOrdID, 23, "OrigClOrdID", INVOKE_PROPERTYGET, "The ClOrdID of the previous order."),
+    QX_DISP_MEMBER(ICancelTradeNote, put_OrigClOrdID, 23, "OrigClOrdID", INVOKE_PROPERTYPUT, "The ClOrdID of the previous order."),
+    QX_DISP_MEMBER(ICancelTradeNote, get_OrderType, 24, "OrderType", INVOKE_PROPERTYGET, "The order type."),
+    QX_DISP_MEMBER(ICancelTradeNote, put_OrderType, 24, "OrderType", INVOKE_PROPERTYPUT, "The order type."),
+    QX_DISP_MEMBER(ICancelTradeNote, get_Side, 25, "Side", INVOKE_PROPERTYGET, "The side of order."),
+    QX_DISP_MEMBER(ICancelTradeNote, put_Side, 25, "Side", INVOKE_PROPERTYPUT, "The side of order."),
+    QX_DISP_MEMBER(ICancelTradeNote, get_TimeInForce, 26, "TimeInForce", INVOKE_PROPERTYGET, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(ICancelTradeNote, put_TimeInForce, 26, "TimeInForce", INVOKE_PROPERTYPUT, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(ICancelTradeNote, get_EventType, 27, "EventType", INVOKE_PROPERTYGET, "Code to represent the type of event"),
+    QX_DISP_MEMBER(ICancelTradeNote, put_EventType, 27, "EventType", INVOKE_PROPERTYPUT, "Code to represent the type of event"),
+    QX_DISP_MEMBER(ICancelTradeNote, get_StrikePrice, 28, "StrikePrice", INVOKE_PROPERTYGET, "Strike Price for an Option."),
+    QX_DISP_MEMBER(ICancelTradeNote, put_StrikePrice, 28, "StrikePrice", INVOKE_PROPERTYPUT, "Strike Price for an Option."),
+    QX_DISP_MEMBER(ICancelTradeNote, get_Price, 9, "Price", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_Price, 9, "Price", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, get_CancelNID, 10, "CancelNID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_CancelNID, 10, "CancelNID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, get_TSETradeKind, 301, "TSETradeKind", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_TSETradeKind, 301, "TSETradeKind", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, get_TSEObjectBroker, 302, "TSEObjectBroker", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_TSEObjectBroker, 302, "TSEObjectBroker", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, get_TSEExchangeCode, 303, "TSEExchangeCode", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_TSEExchangeCode, 303, "TSEExchangeCode", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, get_TSEOrderType, 304, "TSEOrderType", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_TSEOrderType, 304, "TSEOrderType", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, get_TradingSessionID, 305, "TradingSessionID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_TradingSessionID, 305, "TradingSessionID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_Data, 306, "Data", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, get_TSEStockSeqNo, 307, "TSEStockSeqNo", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_TSEStockSeqNo, 307, "TSEStockSeqNo", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, get_BrokerID, 308, "BrokerID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_BrokerID, 308, "BrokerID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, get_ExchangeCode, 309, "ExchangeCode", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(ICancelTradeNote, put_ExchangeCode, 309, "ExchangeCode", INVOKE_PROPERTYPUT, nullptr),
+};
+const MemberDesc kIQuoteMessageMembers[] = {
+    QX_DISP_MEMBER(IQuoteMessage, get_TimeInForce, 21, "TimeInForce", INVOKE_PROPERTYGET, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(IQuoteMessage, put_TimeInForce, 21, "TimeInForce", INVOKE_PROPERTYPUT, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(IQuoteMessage, get_BidQty, 22, "BidQty", INVOKE_PROPERTYGET, "Quantity of bid"),
+    QX_DISP_MEMBER(IQuoteMessage, put_BidQty, 22, "BidQty", INVOKE_PROPERTYPUT, "Quantity of bid"),
+    QX_DISP_MEMBER(IQuoteMessage, get_AskQty, 23, "AskQty", INVOKE_PROPERTYGET, "Quantity of offer"),
+    QX_DISP_MEMBER(IQuoteMessage, put_AskQty, 23, "AskQty", INVOKE_PROPERTYPUT, "Quantity of offer"),
+    QX_DISP_MEMBER(IQuoteMessage, get_BidPrice, 24, "BidPrice", INVOKE_PROPERTYGET, "Bid price."),
+    QX_DISP_MEMBER(IQuoteMessage, put_BidPrice, 24, "BidPrice", INVOKE_PROPERTYPUT, "Bid price."),
+    QX_DISP_MEMBER(IQuoteMessage, get_AskPrice, 25, "AskPrice", INVOKE_PROPERTYGET, "Offer price."),
+    QX_DISP_MEMBER(IQuoteMessage, put_AskPrice, 25, "AskPrice", INVOKE_PROPERTYPUT, "Offer price."),
+    QX_DISP_MEMBER(IQuoteMessage, put_Data, 301, "Data", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IQuoteMessage, get_QuoteID, 302, "QuoteID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IQuoteMessage, put_QuoteID, 302, "QuoteID", INVOKE_PROPERTYPUT, nullptr),
+};
+const MemberDesc kIQuoteCancelMessageMembers[] = {
+    QX_DISP_MEMBER(IQuoteCancelMessage, get_QuoteID, 21, "QuoteID", INVOKE_PROPERTYGET, "Unique identifier for quote"),
+    QX_DISP_MEMBER(IQuoteCancelMessage, put_QuoteID, 21, "QuoteID", INVOKE_PROPERTYPUT, "Unique identifier for quote"),
+    QX_DISP_MEMBER(IQuoteCancelMessage, get_BidPrice, 22, "BidPrice", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IQuoteCancelMessage, put_BidPrice, 22, "BidPrice", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IQuoteCancelMessage, get_AskPrice, 23, "AskPrice", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IQuoteCancelMessage, put_AskPrice, 23, "AskPrice", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IQuoteCancelMessage, put_Data, 301, "Data", INVOKE_PROPERTYPUT, nullptr),
+};
+const MemberDesc kIExecutionReportMessageMembers[] = {
+    QX_DISP_MEMBER(IExecutionReportMessage, get_MaturityMonthYear, 21, "MaturityMonthYear", INVOKE_PROPERTYGET, "The Month and Year of the maturity."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_MaturityMonthYear, 21, "MaturityMonthYear", INVOKE_PROPERTYPUT, "The Month and Year of the maturity."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_OrderID, 22, "OrderID", INVOKE_PROPERTYGET, "The unique identifier for Order as assigned by broker."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_OrderID, 22, "OrderID", INVOKE_PROPERTYPUT, "The unique identifier for Order as assigned by broker."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_OrigClOrdID, 23, "OrigClOrdID", INVOKE_PROPERTYGET, "The ClOrdID of the previous order."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_OrigClOrdID, 23, "OrigClOrdID", INVOKE_PROPERTYPUT, "The ClOrdID of the previous order."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_ExecID, 24, "ExecID", INVOKE_PROPERTYGET, "Unique identifier of execution message as assigned by broker."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_ExecID, 24, "ExecID", INVOKE_PROPERTYPUT, "Unique identifier of execution message as assigned by broker."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_Text, 25, "Text", INVOKE_PROPERTYGET, "Free format text string"),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_Text, 25, "Text", INVOKE_PROPERTYPUT, "Free format text string"),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_OrderType, 26, "OrderType", INVOKE_PROPERTYGET, "The order type."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_OrderType, 26, "OrderType", INVOKE_PROPERTYPUT, "The order type."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_Side, 27, "Side", INVOKE_PROPERTYGET, "Side of order."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_Side, 27, "Side", INVOKE_PROPERTYPUT, "Side of order."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_TimeInForce, 28, "TimeInForce", INVOKE_PROPERTYGET, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_TimeInForce, 28, "TimeInForce", INVOKE_PROPERTYPUT, "Specifies how long the order remains in effect."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_EventType, 29, "EventType", INVOKE_PROPERTYGET, "Code to represent the type of event"),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_EventType, 29, "EventType", INVOKE_PROPERTYPUT, "Code to represent the type of event"),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_ExecTransType, 30, "ExecTransType", INVOKE_PROPERTYGET, "Identifies transaction type"),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_ExecTransType, 30, "ExecTransType", INVOKE_PROPERTYPUT, "Identifies transaction type"),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_ExecType, 31, "ExecType", INVOKE_PROPERTYGET, "Describes the specific Execution Report."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_ExecType, 31, "ExecType", INVOKE_PROPERTYPUT, "Describes the specific Execution Report."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_OrderStatus, 32, "OrderStatus", INVOKE_PROPERTYGET, "Identifies current status of order."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_OrderStatus, 32, "OrderStatus", INVOKE_PROPERTYPUT, "Identifies current status of order."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_ExecRestatementReason, 33, "ExecRestatementReason", INVOKE_PROPERTYGET, "Used when communicating an unsolicited cancel. "),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_ExecRestatementReason, 33, "ExecRestatementReason", INVOKE_PROPERTYPUT, "Used when communicating an unsolicited cancel. "),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_OrdRejReason, 34, "OrdRejReason", INVOKE_PROPERTYGET, "Code to identify reason for order rejection."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_OrdRejReason, 34, "OrdRejReason", INVOKE_PROPERTYPUT, "Code to identify reason for order rejection."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_CxlRejResponseTo, 35, "CxlRejResponseTo", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_CxlRejResponseTo, 35, "CxlRejResponseTo", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_OrderQty, 36, "OrderQty", INVOKE_PROPERTYGET, "The Order quantity.  "),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_OrderQty, 36, "OrderQty", INVOKE_PROPERTYPUT, "The Order quantity.  "),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_CumQty, 37, "CumQty", INVOKE_PROPERTYGET, "Total number of shares filled"),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_CumQty, 37, "CumQty", INVOKE_PROPERTYPUT, "Total number of shares filled"),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LeavesQty, 38, "LeavesQty", INVOKE_PROPERTYGET, "Amount of shares open for further execution. "),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_LeavesQty, 38, "LeavesQty", INVOKE_PROPERTYPUT, "Amount of shares open for further execution. "),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_Price, 39, "Price", INVOKE_PROPERTYGET, "Price per unit of quantity."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_Price, 39, "Price", INVOKE_PROPERTYPUT, "Price per unit of quantity."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LastPx, 40, "LastPx", INVOKE_PROPERTYGET, "Price of this (last) fill."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_LastPx, 40, "LastPx", INVOKE_PROPERTYPUT, "Price of this (last) fill."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_StopPx, 41, "StopPx", INVOKE_PROPERTYGET, "Price per unit of quantity."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_StopPx, 41, "StopPx", INVOKE_PROPERTYPUT, "Price per unit of quantity."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_StrikePrice, 42, "StrikePrice", INVOKE_PROPERTYGET, "Strike Price for an Option."),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_StrikePrice, 42, "StrikePrice", INVOKE_PROPERTYPUT, "Strike Price for an Option."),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_ConnectionID, 43, "ConnectionID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_src, 44, "src", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LegSymbol1, 45, "LegSymbol1", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LegSide1, 46, "LegSide1", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LegQty1, 47, "LegQty1", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LegPrice1, 48, "LegPrice1", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LegSymbol2, 49, "LegSymbol2", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LegSide2, 50, "LegSide2", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LegQty2, 51, "LegQty2", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LegPrice2, 52, "LegPrice2", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_TransactTime, 53, "TransactTime", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_TradingSessionID, 301, "TradingSessionID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_TradingSessionID, 301, "TradingSessionID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_Data, 302, "Data", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_BrokerID, 303, "BrokerID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LINBRN, 304, "LINBRN", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_PositionEffect, 305, "PositionEffect", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_PositionEffect, 305, "PositionEffect", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_BeforeQty, 306, "BeforeQty", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_BeforeQty, 306, "BeforeQty", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_LastQty, 307, "LastQty", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_LastQty, 307, "LastQty", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_PriceBase, 308, "PriceBase", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_PriceBase, 308, "PriceBase", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_ExchangeCode, 309, "ExchangeCode", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, put_ExchangeCode, 309, "ExchangeCode", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IExecutionReportMessage, get_ReportSeq, 310, "ReportSeq", INVOKE_PROPERTYGET, nullptr),
+};
+const MemberDesc kIOrderStatusRequestMessageMembers[] = {
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_OrderID, 301, "OrderID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_OrderID, 301, "OrderID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_Price, 302, "Price", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_Price, 302, "Price", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_Side, 303, "Side", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_Side, 303, "Side", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_Data, 304, "Data", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_Data, 304, "Data", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_TradingSessionID, 305, "TradingSessionID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_TradingSessionID, 305, "TradingSessionID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_TSEExchangeCode, 306, "TSEExchangeCode", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_TSEExchangeCode, 306, "TSEExchangeCode", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_TSEKeep, 307, "TSEKeep", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_TSEKeep, 307, "TSEKeep", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_TSEObjectBroker, 308, "TSEObjectBroker", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_TSEObjectBroker, 308, "TSEObjectBroker", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_TSEOrderType, 309, "TSEOrderType", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_TSEOrderType, 309, "TSEOrderType", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_TSEStockSeqNo, 310, "TSEStockSeqNo", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_TSEStockSeqNo, 310, "TSEStockSeqNo", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_TSETradeKind, 311, "TSETradeKind", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_TSETradeKind, 311, "TSETradeKind", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, get_BrokerID, 312, "BrokerID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(IOrderStatusRequestMessage, put_BrokerID, 312, "BrokerID", INVOKE_PROPERTYPUT, nullptr),
+};
+const MemberDesc kIMDBaseMessageMembers[] = {
+    QX_DISP_MEMBER(IMDBaseMessage, get_Instance, 201, "Instance", INVOKE_PROPERTYGET, "marks it as the object's instance for internal use"),
+    QX_DISP_MEMBER(IMDBaseMessage, get_Market, 202, "Market", INVOKE_PROPERTYGET, "Market type of this commodity."),
+};
+const MemberDesc kIMarketDataMessageMembers[] = {
+    QX_DISP_MEMBER(IMarketDataMessage, get_BidPrice, 301, "BidPrice", INVOKE_PROPERTYGET, "Bid price of this commodity."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_BidSize, 302, "BidSize", INVOKE_PROPERTYGET, "Bid Size of this commodity"),
+    QX_DISP_MEMBER(IMarketDataMessage, get_OfferPrice, 303, "OfferPrice", INVOKE_PROPERTYGET, "offer price of this commodity."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_OfferSize, 304, "OfferSize", INVOKE_PROPERTYGET, "Offer size of this commodtiy"),
+    QX_DISP_MEMBER(IMarketDataMessage, get_TradePrice, 305, "TradePrice", INVOKE_PROPERTYGET, "Trade price of this commodity."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_TradeSize, 306, "TradeSize", INVOKE_PROPERTYGET, "trade size of this commodity"),
+    QX_DISP_MEMBER(IMarketDataMessage, get_OpeningPrice, 307, "OpeningPrice", INVOKE_PROPERTYGET, "Opening price of this morning."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_ClosingPrice, 308, "ClosingPrice", INVOKE_PROPERTYGET, "Closing price of yesterday."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_SettlementPrice, 309, "SettlementPrice", INVOKE_PROPERTYGET, "Today's settlement price."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_TradingSessionHighPrice, 310, "TradingSessionHighPrice", INVOKE_PROPERTYGET, "The highest tarde price of this trading session."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_TradingSessionLowPrice, 311, "TradingSessionLowPrice", INVOKE_PROPERTYGET, "The Lowest trade price of this trading session."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_TradeVolume, 312, "TradeVolume", INVOKE_PROPERTYGET, "Total trade volume."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_OpenInterest, 313, "OpenInterest", INVOKE_PROPERTYGET, "Today's open interest."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_Symbol, 314, "Symbol", INVOKE_PROPERTYGET, "Symbol of this commodity."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_Depth, 315, "Depth", INVOKE_PROPERTYGET, "Depth of market for Book Snapshot."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_SecurityID, 316, "SecurityID", INVOKE_PROPERTYGET, "Security ID of this commodity."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_MaturityDate, 317, "MaturityDate", INVOKE_PROPERTYGET, "Maturity date of this commodity."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_ReferencePrice, 318, "ReferencePrice", INVOKE_PROPERTYGET, "Today's reference price of this commodtiy "),
+    QX_DISP_MEMBER(IMarketDataMessage, get_RiseLimitPrice, 319, "RiseLimitPrice", INVOKE_PROPERTYGET, "Today's limit up."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_FallLimitPrice, 320, "FallLimitPrice", INVOKE_PROPERTYGET, "Today's limit down."),
+    QX_DISP_MEMBER(IMarketDataMessage, get_StrikePrice, 321, "StrikePrice", INVOKE_PROPERTYGET, "Strike price of this commodity."),
+};
+const MemberDesc kIMDQuoteRequestMessageMembers[] = {
+    QX_DISP_MEMBER(IMDQuoteRequestMessage, get_Symbol, 301, "Symbol", INVOKE_PROPERTYGET, "Symbol of this commodity."),
+    QX_DISP_MEMBER(IMDQuoteRequestMessage, get_SecurityID, 302, "SecurityID", INVOKE_PROPERTYGET, "Security ID of this commodity."),
+};
+const MemberDesc kINewsMessageMembers[] = {
+    QX_DISP_MEMBER(INewsMessage, get_ID, 303, "ID", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewsMessage, put_ID, 303, "ID", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewsMessage, get_Headline, 301, "Headline", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewsMessage, put_Headline, 301, "Headline", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewsMessage, get_Text, 302, "Text", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewsMessage, put_Text, 302, "Text", INVOKE_PROPERTYPUT, nullptr),
+    QX_DISP_MEMBER(INewsMessage, get_MsgCount, 304, "MsgCount", INVOKE_PROPERTYGET, nullptr),
+    QX_DISP_MEMBER(INewsMessage, get_MsgNum, 305, "MsgNum", INVOKE_PROPERTYGET, nullptr),
+};
+const MemberDesc kISecurityDefinitionRequestMessageMembers[] = {
+    QX_DISP_MEMBER(ISecurityDefinitionRequestMessage, put_RequestMarket, 301, "RequestMarket", INVOKE_PROPERTYPUT, "Set the unique ID of the market whose securities are requested (for example TW.Dunmar.OPT), then send this message to the market-data server, which answers with a security-definition message when the market exists."),
+};
+const MemberDesc kISecurityDefinitionMessageMembers[] = {
+    QX_DISP_MEMBER(ISecurityDefinitionMessage, get_SecurityID, 301, "SecurityID", INVOKE_PROPERTYGET, "The Security ID of the commodity."),
+    QX_DISP_MEMBER(ISecurityDefinitionMessage, get_SecurityIDCount, 302, "SecurityIDCount", INVOKE_PROPERTYGET, "How many commodities in this message."),
+    QX_DISP_MEMBER(ISecurityDefinitionMessage, get_Symbol, 303, "Symbol", INVOKE_PROPERTYGET, "The symbol of the commodity."),
+    QX_DISP_MEMBER(ISecurityDefinitionMessage, get_MaturityDate, 304, "MaturityDate", INVOKE_PROPERTYGET, "The maturity date of the commodity."),
+    QX_DISP_MEMBER(ISecurityDefinitionMessage, get_ReferencePrice, 305, "ReferencePrice", INVOKE_PROPERTYGET, "the reference price of the commodity."),
+    QX_DISP_MEMBER(ISecurityDefinitionMessage, get_RiseLimitPrice, 306, "RiseLimitPrice", INVOKE_PROPERTYGET, "The limit up price of the commodity."),
+    QX_DISP_MEMBER(ISecurityDefinitionMessage, get_FallLimitPrice, 307, "FallLimitPrice", INVOKE_PROPERTYGET, "The limit down price of the commodity."),
+    QX_DISP_MEMBER(ISecurityDefinitionMessage, get_StrikePrice, 308, "StrikePrice", INVOKE_PROPERTYGET, "The strike price of the commodity."),
+};
+}  // namespace
+
+const InterfaceDesc kIBaseMessageDesc{"IBaseMessage", IID_IBaseMessage, nullptr, "Dispatch interface for BaseMessage Object", kIBaseMessageMembers};
+const InterfaceDesc kINewTradeNoteDesc{"INewTradeNote", IID_INewTradeNote, &kIBaseMessageDesc, "Dispatch interface for NewTradeNote Object", kINewTradeNoteMembers};
+const InterfaceDesc kIReplaceTradeNoteDesc{"IReplaceTradeNote", IID_IReplaceTradeNote, &kIBaseMessageDesc, "Dispatch interface for ReplaceTradeNote Object", kIReplaceTradeNoteMembers};
+const InterfaceDesc kICancelTradeNoteDesc{"ICancelTradeNote", IID_ICancelTradeNote, &kIBaseMessageDesc, "Dispatch interface for CancelTradeNote Object", kICancelTradeNoteMembers};
+const InterfaceDesc kIQuoteMessageDesc{"IQuoteMessage", IID_IQuoteMessage, &kIBaseMessageDesc, "Dispatch interface for QuoteMessage Object", kIQuoteMessageMembers};
+const InterfaceDesc kIQuoteCancelMessageDesc{"IQuoteCancelMessage", IID_IQuoteCancelMessage, &kIBaseMessageDesc, "Dispatch interface for QuoteCancelMessage Object", kIQuoteCancelMessageMembers};
+const InterfaceDesc kIQuoteRequestMessageDesc{"IQuoteRequestMessage", IID_IQuoteRequestMessage, &kIBaseMessageDesc, "Dispatch interface for QuoteRequestMessage Object", {}};
+const InterfaceDesc kIExecutionReportMessageDesc{"IExecutionReportMessage", IID_IExecutionReportMessage, &kIBaseMessageDesc, "Dispatch interface for ExecutionReportMessage Object", kIExecutionReportMessageMembers};
+const InterfaceDesc kIOrderStatusRequestMessageDesc{"IOrderStatusRequestMessage", IID_IOrderStatusRequestMessage, &kIBaseMessageDesc, "Dispatch interface for OrderStatusRequestMessage Object", kIOrderStatusRequestMessageMembers};
+const InterfaceDesc kIMDBaseMessageDesc{"IMDBaseMessage", IID_IMDBaseMessage, nullptr, "Dispatch interface for MDBaseMessage Object", kIMDBaseMessageMembers};
+const InterfaceDesc kIMarketDataMessageDesc{"IMarketDataMessage", IID_IMarketDataMessage, &kIMDBaseMessageDesc, "Dispatch interface for MarketDataMessage Object", kIMarketDataMessageMembers};
+const InterfaceDesc kIMDQuoteRequestMessageDesc{"IMDQuoteRequestMessage", IID_IMDQuoteRequestMessage, &kIMDBaseMessageDesc, "Dispatch interface for MDQuoteRequestMessage Object", kIMDQuoteRequestMessageMembers};
+const InterfaceDesc kINewsMessageDesc{"INewsMessage", IID_INewsMessage, &kIMDBaseMessageDesc, "Dispatch interface for NewsMessage Object", kINewsMessageMembers};
+const InterfaceDesc kISecurityDefinitionRequestMessageDesc{"ISecurityDefinitionRequestMessage", IID_ISecurityDefinitionRequestMessage, &kIMDBaseMessageDesc, "Dispatch interface for SecurityDefinitionRequestMessage Object", kISecurityDefinitionRequestMessageMembers};
+const InterfaceDesc kISecurityDefinitionMessageDesc{"ISecurityDefinitionMessage", IID_ISecurityDefinitionMessage, &kIMDBaseMessageDesc, "Dispatch interface for SecurityDefinitionMessage Object", kISecurityDefinitionMessageMembers};
+
+namespace {
+
+const InterfaceDesc* const kInterfaces[] = {
+    &kIBaseMessageDesc,
+    &kINewTradeNoteDesc,
+    &kIReplaceTradeNoteDesc,
+    &kICancelTradeNoteDesc,
+    &kIQuoteMessageDesc,
+    &kIQuoteCancelMessageDesc,
+    &kIQuoteRequestMessageDesc,
+    &kIExecutionReportMessageDesc,
+    &kIOrderStatusRequestMessageDesc,
+    &kIMDBaseMessageDesc,
+    &kIMarketDataMessageDesc,
+    &kIMDQuoteRequestMessageDesc,
+    &kINewsMessageDesc,
+    &kISecurityDefinitionRequestMessageDesc,
+    &kISecurityDefinitionMessageDesc,
+};
+const CoClassDesc kCoClasses[] = {
+    {"BaseMessage", CLSID_BaseMessage, "BaseMessage Object", &kIBaseMessageDesc},
+    {"NewTradeNote", CLSID_NewTradeNote, "NewTradeNote Object", &kINewTradeNoteDesc},
+    {"ReplaceTradeNote", CLSID_ReplaceTradeNote, "ReplaceTradeNote Object", &kIReplaceTradeNoteDesc},
+    {"CancelTradeNote", CLSID_CancelTradeNote, "CancelTradeNote Object", &kICancelTradeNoteDesc},
+    {"QuoteMessage", CLSID_QuoteMessage, "QuoteMessage Object", &kIQuoteMessageDesc},
+    {"QuoteCancelMessage", CLSID_QuoteCancelMessage, "QuoteCancelMessage Object", &kIQuoteCancelMessageDesc},
+    {"QuoteRequestMessage", CLSID_QuoteRequestMessage, "QuoteRequestMessage Object", &kIQuoteRequestMessageDesc},
+    {"ExecutionReportMessage", CLSID_ExecutionReportMessage, "ExecutionReportMessage Object", &kIExecutionReportMessageDesc},
+    {"OrderStatusRequestMessage", CLSID_OrderStatusRequestMessage, "OrderStatusRequestMessage Object", &kIOrderStatusRequestMessageDesc},
+    {"MDBaseMessage", CLSID_MDBaseMessage, "MDBaseMessage Object", &kIMDBaseMessageDesc},
+    {"MarketDataMessage", CLSID_MarketDataMessage, "MarketDataMessage Object", &kIMarketDataMessageDesc},
+    {"MDQuoteRequestMessage", CLSID_MDQuoteRequestMessage, "MDQuoteRequestMessage Object", &kIMDQuoteRequestMessageDesc},
+    {"NewsMessage", CLSID_NewsMessage, "NewsMessage Object", &kINewsMessageDesc},
+    {"SecurityDefinitionRequestMessage", CLSID_SecurityDefinitionRequestMessage, "SecurityDefinitionRequestMessage Object", &kISecurityDefinitionRequestMessageDesc},
+    {"SecurityDefinitionMessage", CLSID_SecurityDefinitionMessage, "SecurityDefinitionMessage Object", &kISecurityDefinitionMessageDesc},
+};
+const EnumMemberDesc kMarketEnumMembers[] = {{"mFutures", 0}, {"mOptions", 1}, {"mTSE", 2}, {"mOTC", 3}, {"mPATSFutures", 4}, {"mPATSOptions", 5}};
+const EnumMemberDesc kMessageTypeEnumMembers[] = {{"mtNone", 0}, {"mtNew", 1}, {"mtCancel", 2}, {"mtReplace", 3}, {"mtQuote", 4}, {"mtQuoteCancel", 5}, {"mtQuoteRequest", 6}, {"mtExecutionReport", 7}};
+const EnumMemberDesc kOrderTypeEnumMembers[] = {{"otNone", 0}, {"otMarket", 1}, {"otLimit", 2}, {"otStop", 3}, {"otStopLimit", 4}};
+const EnumMemberDesc kSideEnumMembers[] = {{"sNone", 0}, {"sBuy", 1}, {"sSell", 2}};
+const EnumMemberDesc kTimeInForceEnumMembers[] = {{"tifNone", 0}, {"tifROD", 1}, {"tifIOC", 2}, {"tifFOK", 3}, {"tifDMXQ", 8}};
+const EnumMemberDesc kEventTypeEnumMembers[] = {{"evtNone", 0}, {"evtCall", 1}, {"evtPut", 2}};
+const EnumMemberDesc kExecTransTypeEnumMembers[] = {{"ettNone", 0}, {"ettNew", 1}, {"ettCancel", 2}, {"ettCorrect", 3}, {"ettStatus", 4}};
+const EnumMemberDesc kExecTypeEnumMembers[] = {{"etNone", 0}, {"etPendingNew", 1}, {"etNew", 2}, {"etPendingReplace", 3}, {"etReplaced", 4}, {"etPendingCancel", 5}, {"etCanceled", 6}, {"etPartiallyFilled", 7}, {"etFilled", 8}, {"etQuoteAccept", 9}, {"etExpired", 10}, {"etRejected", 11}, {"etOrderStatus", 12}, {"etQuoteRequestAccept", 13}};
+const EnumMemberDesc kOrderStatusEnumMembers[] = {{"osNone", 0}, {"osPendingNew", 1}, {"osNew", 2}, {"osPendingReplace", 3}, {"osReplaced", 4}, {"osPendingCancel", 5}, {"osCanceled", 6}, {"osPartiallyFilled", 7}, {"osFilled", 8}, {"osQuoteAccept", 9}, {"osExpired", 10}, {"osRejected", 11}, {"osQuoteRequestAccept", 12}};
+const EnumMemberDesc kCxlRejResponseToEnumMembers[] = {{"crrNone", 0}, {"crrNew", 1}, {"crrReplace", 2}, {"crrCancel", 3}, {"crrQuote", 4}, {"crrQuoteCancel", 5}};
+const EnumMemberDesc kExecRestatementReasonEnumMembers[] = {{"errNone", 0}};
+const EnumMemberDesc kOrdRejReasonEnumMembers[] = {{"orrNone", 0}, {"orrBrokerExchangeOption", 1}, {"orrUnknownSymbol", 2}, {"orrExchangeClosed", 3}, {"orrOrderExceedsLimit", 4}, {"orrTooLateToEnter", 5}, {"orrUnknownOrder", 6}, {"orrDuplicateOrder", 7}, {"orrDuplicateVerballyCommunicatedOrder", 8}, {"orrStaleOrder", 9}, {"orrTradeAlongRequired", 10}, {"orrInvalidInvestorID", 11}, {"orrUnsupportedOrderCharacteristic", 12}, {"orrSurveillenceOption", 13}, {"orrIncorrectQuantity", 14}, {"orrIncorrectAllocatedQuantity", 15}, {"orrUnknownAccount", 16}, {"orrOther", 17}};
+const EnumMemberDesc kPositionEffectEnumMembers[] = {{"peOpen", 0}, {"peClose", 1}, {"peRolled", 2}, {"peDayTradeOpen", 3}, {"peAuto", 4}};
+const EnumMemberDesc kTradingSessionIDEnumMembers[] = {{"tsNormal", 0}, {"tsOddLot", 1}, {"tsOffHour", 2}, {"tsAuction", 3}, {"tsLend", 4}, {"tsTender", 5}, {"tsTenderEx", 6}};
+const EnumMemberDesc kPriceBaseEnumMembers[] = {{"pbNone", 0}, {"pbBase4", 1}, {"pbBase32", 2}, {"pbBase64", 3}, {"pbBase128", 4}};
+const EnumDesc kEnums[] = {
+    {"MarketEnum", GUID_MarketEnum, 1, 0, nullptr, kMarketEnumMembers},
+    {"MessageTypeEnum", GUID_MessageTypeEnum, 1, 0, nullptr, kMessageTypeEnumMembers},
+    {"OrderTypeEnum", GUID_OrderTypeEnum, 1, 0, nullptr, kOrderTypeEnumMembers},
+    {"SideEnum", GUID_SideEnum, 1, 0, nullptr, kSideEnumMembers},
+    {"TimeInForceEnum", GUID_TimeInForceEnum, 1, 0, nullptr, kTimeInForceEnumMembers},
+    {"EventTypeEnum", GUID_EventTypeEnum, 1, 0, nullptr, kEventTypeEnumMembers},
+    {"ExecTransTypeEnum", GUID_ExecTransTypeEnum, 1, 0, nullptr, kExecTransTypeEnumMembers},
+    {"ExecTypeEnum", GUID_ExecTypeEnum, 1, 0, nullptr, kExecTypeEnumMembers},
+    {"OrderStatusEnum", GUID_OrderStatusEnum, 1, 0, nullptr, kOrderStatusEnumMembers},
+    {"CxlRejResponseToEnum", GUID_CxlRejResponseToEnum, 1, 0, nullptr, kCxlRejResponseToEnumMembers},
+    {"ExecRestatementReasonEnum", GUID_ExecRestatementReasonEnum, 1, 0, nullptr, kExecRestatementReasonEnumMembers},
+    {"OrdRejReasonEnum", GUID_OrdRejReasonEnum, 1, 0, nullptr, kOrdRejReasonEnumMembers},
+    {"PositionEffectEnum", GUID_PositionEffectEnum, 1, 0, nullptr, kPositionEffectEnumMembers},
+    {"TradingSessionIDEnum", GUID_TradingSessionIDEnum, 1, 0, nullptr, kTradingSessionIDEnumMembers},
+    {"PriceBaseEnum", GUID_PriceBaseEnum, 0, 0, nullptr, kPriceBaseEnumMembers},
+};
+}  // namespace
+
+const TypeLibDesc kTradeNoteTypeLib{"TradeNote", "TradeNote Library", LIBID_TradeNote, 1, 0, 1033, SYS_WIN32,
+                                     kCoClasses, kInterfaces, kEnums};
+
+}  // namespace TradeNote_tlb

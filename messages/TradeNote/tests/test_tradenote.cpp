@@ -1,0 +1,649 @@
+// TradeNote as its clients see it: registered in a temporary registry, created
+// by ProgID through CoCreateInstance, driven through IDispatch and the vtable.
+#include "messages/TExecutionReportMessage.h"
+#include "messages/TMDBaseMessage.h"
+#include "messages/TradeNote/TradeNote_tlb.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/ComRegistry.h"
+#include "platform/com/ComRuntime.h"
+#include "platform/com/ComString.h"
+#include "platform/core/CodePage.h"
+#include "platform/tests/TempRegistry.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace platform;
+using namespace TradeNote_tlb;
+
+namespace {
+
+struct Library {
+  Library() {
+    handle = ::dlopen(TRADENOTE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return;
+    reg = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, "DllRegisterServer"));
+    unreg = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, "DllUnregisterServer"));
+    canUnload = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, "DllCanUnloadNow"));
+    getClassObject = reinterpret_cast<DllGetClassObjectFn>(::dlsym(handle, "DllGetClassObject"));
+  }
+  void* handle = nullptr;
+  HRESULT (*reg)() = nullptr;
+  HRESULT (*unreg)() = nullptr;
+  HRESULT (*canUnload)() = nullptr;
+  DllGetClassObjectFn getClassObject = nullptr;
+};
+
+// A registered TradeNote in a registry of its own.
+class TradeNoteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SetACP(950));
+    ASSERT_NE(lib.handle, nullptr) << ::dlerror();
+    ASSERT_EQ(lib.reg(), S_OK);
+  }
+
+  // Exactly as Kestrin and script clients do: ProgID to CLSID, then CoCreateInstance.
+  template <class I>
+  ComPtr<I> Create(const char16_t* progId) {
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(progId, &clsid), S_OK);
+    ComPtr<I> obj;
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_SERVER, I::iid, obj.AsOut());
+    if (hr == E_INVALIDARG) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, I::iid, obj.AsOut());
+    EXPECT_EQ(hr, S_OK);
+    return obj;
+  }
+
+  TempRegistry registry;
+  Library lib;
+};
+
+DISPID IdOf(IDispatch* d, const char16_t* name) {
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  DISPID id = DISPID_UNKNOWN;
+  EXPECT_EQ(d->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), S_OK) << "no member named this";
+  return id;
+}
+
+struct Arg {
+  VARIANT v;
+  explicit Arg(const char16_t* s) {
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(s);
+  }
+  explicit Arg(LONG n) {
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = n;
+  }
+  explicit Arg(double d) {
+    VariantInit(&v);
+    v.vt = VT_R8;
+    v.dblVal = d;
+  }
+  ~Arg() { VariantClear(&v); }
+};
+
+HRESULT Put(IDispatch* d, const char16_t* name, const Arg& value) {
+  VARIANT arg = value.v;
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{&arg, &put, 1, 1};
+  return d->Invoke(IdOf(d, name), IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+}
+
+// Reads a property (or calls a method) with arguments in call order.
+VARIANT Get(IDispatch* d, const char16_t* name, std::vector<VARIANT> args = {}) {
+  std::vector<VARIANT> rev(args.rbegin(), args.rend());
+  DISPPARAMS params{rev.data(), nullptr, static_cast<UINT>(rev.size()), 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXPECT_EQ(d->Invoke(IdOf(d, name), IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, &result, nullptr,
+                      nullptr),
+            S_OK);
+  return result;
+}
+
+std::u16string GetText(IDispatch* d, const char16_t* name, std::vector<VARIANT> args = {}) {
+  VARIANT r = Get(d, name, std::move(args));
+  EXPECT_TRUE(r.vt == VT_BSTR) << "vt " << r.vt;
+  std::u16string s(BstrView(r.vt == VT_BSTR ? r.bstrVal : nullptr));
+  VariantClear(&r);
+  return s;
+}
+
+LONG GetLong(IDispatch* d, const char16_t* name) {
+  VARIANT r = Get(d, name);
+  EXPECT_EQ(r.vt, VT_I4);
+  return r.lVal;
+}
+
+double GetDouble(IDispatch* d, const char16_t* name, std::vector<VARIANT> args = {}) {
+  VARIANT r = Get(d, name, std::move(args));
+  EXPECT_EQ(r.vt, VT_R8);
+  return r.dblVal;
+}
+
+VARIANT LongArg(LONG n) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = n;
+  return v;
+}
+
+// A real BSTR for an argument: literals lack the length prefix.
+struct Text16 {
+  explicit Text16(const char16_t* s) : b(SysAllocString(s)) {}
+  ~Text16() { SysFreeString(b); }
+  operator BSTR() const { return b; }
+  BSTR b;
+};
+
+std::u16string Take(BSTR b) {
+  std::u16string s(BstrView(b));
+  SysFreeString(b);
+  return s;
+}
+
+template <class R, class... A>
+R CallSlot(void* itf, int slot, A... args) {
+  auto vtbl = *static_cast<void***>(itf);
+  return reinterpret_cast<R (*)(void*, A...)>(vtbl[slot])(itf, args...);
+}
+
+const char16_t* const kProgIds[] = {
+    u"TradeNote.BaseMessage",           u"TradeNote.NewTradeNote",
+    u"TradeNote.ReplaceTradeNote",      u"TradeNote.CancelTradeNote",
+    u"TradeNote.QuoteMessage",          u"TradeNote.QuoteCancelMessage",
+    u"TradeNote.QuoteRequestMessage",   u"TradeNote.ExecutionReportMessage",
+    u"TradeNote.OrderStatusRequestMessage", u"TradeNote.MDBaseMessage",
+    u"TradeNote.MarketDataMessage",     u"TradeNote.MDQuoteRequestMessage",
+    u"TradeNote.NewsMessage",           u"TradeNote.SecurityDefinitionRequestMessage",
+    u"TradeNote.SecurityDefinitionMessage"};
+
+}  // namespace
+
+TEST_F(TradeNoteTest, RegistrationWritesEveryClassAndUnregistrationRemovesIt) {
+  struct Row {
+    const CLSID& clsid;
+    const char* name;
+  } rows[] = {{CLSID_BaseMessage, "BaseMessage"},
+              {CLSID_NewTradeNote, "NewTradeNote"},
+              {CLSID_ReplaceTradeNote, "ReplaceTradeNote"},
+              {CLSID_CancelTradeNote, "CancelTradeNote"},
+              {CLSID_QuoteMessage, "QuoteMessage"},
+              {CLSID_QuoteCancelMessage, "QuoteCancelMessage"},
+              {CLSID_QuoteRequestMessage, "QuoteRequestMessage"},
+              {CLSID_ExecutionReportMessage, "ExecutionReportMessage"},
+              {CLSID_OrderStatusRequestMessage, "OrderStatusRequestMessage"},
+              {CLSID_MDBaseMessage, "MDBaseMessage"},
+              {CLSID_MarketDataMessage, "MarketDataMessage"},
+              {CLSID_MDQuoteRequestMessage, "MDQuoteRequestMessage"},
+              {CLSID_NewsMessage, "NewsMessage"},
+              {CLSID_SecurityDefinitionRequestMessage, "SecurityDefinitionRequestMessage"},
+              {CLSID_SecurityDefinitionMessage, "SecurityDefinitionMessage"}};
+  const std::string path = std::filesystem::canonical(TRADENOTE_LIBRARY).string();
+  const std::string libid = GuidToString(LIBID_TradeNote);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string key = "CLSID\\" + GuidToString(r.clsid);
+    const std::string progId = std::string("TradeNote.") + r.name;
+    const std::string help = std::string(r.name) + " Object";
+    EXPECT_EQ(ComRegistry::GetString(key), help);
+    EXPECT_EQ(ComRegistry::GetString(key + "\\InprocServer32"), path);
+    EXPECT_EQ(ComRegistry::GetString(key + "\\InprocServer32", "ThreadingModel"), "Apartment");
+    EXPECT_EQ(ComRegistry::GetString(key + "\\ProgID"), progId);
+    EXPECT_EQ(ComRegistry::GetString(key + "\\Version"), "1.0");
+    EXPECT_EQ(ComRegistry::GetString(key + "\\Typelib"), libid);
+    EXPECT_EQ(ComRegistry::GetString(progId), help);
+    EXPECT_EQ(ComRegistry::GetString(progId + "\\CLSID"), GuidToString(r.clsid));
+  }
+  EXPECT_EQ(ComRegistry::GetString("TypeLib\\" + libid + "\\1.0"), "TradeNote Library");
+  EXPECT_EQ(ComRegistry::GetString("TypeLib\\" + libid + "\\1.0\\409\\win32"), path);
+  EXPECT_EQ(ComRegistry::GetString("Interface\\" + GuidToString(IID_INewTradeNote)), "INewTradeNote");
+
+  ASSERT_EQ(lib.unreg(), S_OK);
+  for (const Row& r : rows) {
+    EXPECT_FALSE(ComRegistry::KeyExists("CLSID\\" + GuidToString(r.clsid))) << r.name;
+    EXPECT_FALSE(ComRegistry::KeyExists(std::string("TradeNote.") + r.name)) << r.name;
+  }
+  EXPECT_TRUE(ComRegistry::KeyExists("TypeLib\\" + libid));  // the type library stays
+  CLSID clsid{};
+  EXPECT_EQ(CLSIDFromProgID(u"TradeNote.NewTradeNote", &clsid), CO_E_CLASSSTRING);
+}
+
+TEST_F(TradeNoteTest, RegistrationReportsAFailedWrite) {
+  // A registry folder that cannot exist: its parent is a plain file.
+  const std::string file = registry.dir + "/plain";
+  { std::ofstream(file) << "x"; }
+  ::setenv("QX_REGISTRY_DIR", (file + "/sub").c_str(), 1);
+  EXPECT_EQ(lib.reg(), SELFREG_E_CLASS);
+  ::setenv("QX_REGISTRY_DIR", registry.dir.c_str(), 1);
+}
+
+TEST_F(TradeNoteTest, APathWithABlankIsRegisteredAsItIs) {
+  // Linux has no short form of a path: the path is written unchanged.
+  const std::filesystem::path folder = std::filesystem::path(registry.dir) / "with blank";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path copy = folder / "libTradeNote.so";
+  std::filesystem::copy_file(TRADENOTE_LIBRARY, copy);
+  void* handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  auto reg = reinterpret_cast<HRESULT (*)()>(::dlsym(handle, "DllRegisterServer"));
+  ASSERT_EQ(reg(), S_OK);
+  EXPECT_EQ(ComRegistry::GetString("CLSID\\" + GuidToString(CLSID_NewTradeNote) + "\\InprocServer32"),
+            std::filesystem::canonical(copy).string());
+}
+
+TEST_F(TradeNoteTest, EveryClassIsCreatableByProgIdAndAnswersItsInterface) {
+  const IID* iids[] = {&IID_IBaseMessage,        &IID_INewTradeNote,          &IID_IReplaceTradeNote,
+                       &IID_ICancelTradeNote,    &IID_IQuoteMessage,          &IID_IQuoteCancelMessage,
+                       &IID_IQuoteRequestMessage, &IID_IExecutionReportMessage, &IID_IOrderStatusRequestMessage,
+                       &IID_IMDBaseMessage,      &IID_IMarketDataMessage,     &IID_IMDQuoteRequestMessage,
+                       &IID_INewsMessage,        &IID_ISecurityDefinitionRequestMessage,
+                       &IID_ISecurityDefinitionMessage};
+  for (size_t i = 0; i < std::size(kProgIds); ++i) {
+    SCOPED_TRACE(Utf8FromUtf16(kProgIds[i]));
+    auto obj = Create<IDispatch>(kProgIds[i]);
+    ASSERT_TRUE(obj);
+    ComPtr<IUnknown> itf;
+    EXPECT_EQ(obj->QueryInterface(*iids[i], itf.AsOut()), S_OK);
+    const bool orderFamily = i < 9;
+    ComPtr<IUnknown> base;
+    EXPECT_EQ(obj->QueryInterface(orderFamily ? IID_IBaseMessage : IID_IMDBaseMessage, base.AsOut()), S_OK);
+    EXPECT_EQ(obj->QueryInterface(orderFamily ? IID_IMDBaseMessage : IID_IBaseMessage, base.AsOut()), E_NOINTERFACE);
+  }
+}
+
+TEST_F(TradeNoteTest, CanUnloadOnlyWithoutObjectsAndLocks) {
+  EXPECT_EQ(lib.canUnload(), S_OK);
+  auto note = Create<INewTradeNote>(u"TradeNote.NewTradeNote");
+  auto report = Create<IExecutionReportMessage>(u"TradeNote.ExecutionReportMessage");
+  EXPECT_EQ(lib.canUnload(), S_FALSE);
+  note.Reset();
+  EXPECT_EQ(lib.canUnload(), S_FALSE);
+  report.Reset();
+  EXPECT_EQ(lib.canUnload(), S_OK);
+
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(lib.getClassObject(CLSID_NewsMessage, IID_IClassFactory, factory.AsOut()), S_OK);
+  factory->LockServer(TRUE);
+  EXPECT_EQ(lib.canUnload(), S_FALSE);
+  factory->LockServer(FALSE);
+  EXPECT_EQ(lib.canUnload(), S_OK);
+  void* p = nullptr;
+  EXPECT_EQ(lib.getClassObject(IID_INewsMessage, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
+}
+
+TEST_F(TradeNoteTest, AClientKnowingOnlyNamesDrivesNewTradeNote) {
+  auto disp = Create<IDispatch>(u"TradeNote.NewTradeNote");
+  ASSERT_TRUE(disp);
+  IDispatch* d = disp.Get();
+  EXPECT_EQ(Put(d, u"Symbol", Arg(u"TXFA9")), S_OK);
+  EXPECT_EQ(Put(d, u"orderqty", Arg(LONG{5})), S_OK);
+  EXPECT_EQ(Put(d, u"Price", Arg(u"101.5")), S_OK);  // text coerced to double
+  EXPECT_EQ(Put(d, u"Side", Arg(LONG{sSell})), S_OK);
+  EXPECT_EQ(Put(d, u"TimeInForce", Arg(LONG{tifDMXQ})), S_OK);
+  EXPECT_EQ(Put(d, u"Account", Arg(u"1234567")), S_OK);
+  EXPECT_EQ(Put(d, u"Data", Arg(u"note")), S_OK);
+
+  EXPECT_EQ(GetText(d, u"SYMBOL"), u"TXFA9");
+  EXPECT_EQ(GetLong(d, u"OrderQty"), 5);
+  EXPECT_EQ(GetDouble(d, u"Price"), 101.5);
+  EXPECT_EQ(GetLong(d, u"TimeInForce"), 8);
+  EXPECT_EQ(GetLong(d, u"MessageType"), mtNew);
+
+  // The same values through the vtable.
+  ComPtr<INewTradeNote> note;
+  ASSERT_EQ(disp.As(note), S_OK);
+  BSTR b = nullptr;
+  ASSERT_EQ(note->get_Symbol(&b), S_OK);
+  EXPECT_EQ(Take(b), u"TXFA9");
+  int32_t qty = 0;
+  note->get_OrderQty(&qty);
+  EXPECT_EQ(qty, 5);
+  SideEnum side = sNone;
+  note->get_Side(&side);
+  EXPECT_EQ(side, sSell);
+  ASSERT_EQ(note->GetValue(Text16(u"DATA"), &b), S_OK);  // Data has no getter
+  EXPECT_EQ(Take(b), u"note");
+
+  // And the other way round: set through the vtable, read by name.
+  BSTR acct = SysAllocString(u"7654321");
+  note->put_Account(acct);
+  SysFreeString(acct);
+  note->put_StopPx(99.5);
+  EXPECT_EQ(GetText(d, u"Account"), u"7654321");
+  EXPECT_EQ(GetDouble(d, u"StopPx"), 99.5);
+  EXPECT_EQ(GetDouble(d, u"Price"), 101.5);  // separate values
+}
+
+TEST_F(TradeNoteTest, OddDispidsAndSlotOrders) {
+  auto newNote = Create<IDispatch>(u"TradeNote.NewTradeNote");
+  auto replace = Create<IDispatch>(u"TradeNote.ReplaceTradeNote");
+  auto cancel = Create<IDispatch>(u"TradeNote.CancelTradeNote");
+  auto report = Create<IDispatch>(u"TradeNote.ExecutionReportMessage");
+  struct Id {
+    IDispatch* d;
+    const char16_t* name;
+    DISPID id;
+  } ids[] = {{newNote.Get(), u"OrderID", 309},       {newNote.Get(), u"PositionEffect", 9},
+             {newNote.Get(), u"Price", 27},          {newNote.Get(), u"TradingSessionID", 301},
+             {newNote.Get(), u"TSETradeKind", 302},  {replace.Get(), u"OrderID", 22},
+             {replace.Get(), u"Price", 30},          {replace.Get(), u"PositionEffect", 28},
+             {replace.Get(), u"TSETradeKind", 301},  {replace.Get(), u"TradingSessionID", 305},
+             {cancel.Get(), u"Price", 9},            {cancel.Get(), u"CancelNID", 10},
+             {report.Get(), u"src", 44},             {report.Get(), u"ReportSeq", 310},
+             {report.Get(), u"Instance", 1},         {report.Get(), u"GetValue", 202}};
+  for (const Id& i : ids) EXPECT_EQ(IdOf(i.d, i.name), i.id) << Utf8FromUtf16(i.name);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(u"OrigClOrdID")};
+  DISPID id = 0;
+  EXPECT_EQ(newNote->GetIDsOfNames(IID_NULL, names, 1, 0, &id), DISP_E_UNKNOWNNAME);  // only replace and cancel
+
+  // Slots by number reach the stated members.
+  ComPtr<INewTradeNote> n;
+  ASSERT_EQ(newNote.As(n), S_OK);
+  void* itf = n.Get();
+  BSTR sym = SysAllocString(u"TXF");
+  ASSERT_EQ((CallSlot<HRESULT, BSTR>(itf, 15, sym)), S_OK);  // put_Symbol
+  SysFreeString(sym);
+  BSTR out = nullptr;
+  ASSERT_EQ((CallSlot<HRESULT, BSTR*>(itf, 14, &out)), S_OK);  // get_Symbol
+  EXPECT_EQ(Take(out), u"TXF");
+  ASSERT_EQ((CallSlot<HRESULT, int32_t>(itf, 21, 77)), S_OK);  // put_NID
+  int32_t nid = 0;
+  ASSERT_EQ((CallSlot<HRESULT, int32_t*>(itf, 20, &nid)), S_OK);  // get_NID
+  EXPECT_EQ(nid, 77);
+  ASSERT_EQ((CallSlot<HRESULT, BSTR*>(itf, 59, &out)), S_OK);  // get_OrderID, after the 17 base and 35 class slots
+  EXPECT_EQ(Take(out), u"00000");
+  ASSERT_EQ((CallSlot<HRESULT, int32_t>(itf, 43, peClose)), S_OK);  // put_PositionEffect
+  int32_t pe = 0;
+  n->get_PositionEffect(reinterpret_cast<PositionEffectEnum*>(&pe));
+  EXPECT_EQ(pe, peClose);
+  int32_t pb = 0;
+  ASSERT_EQ((CallSlot<HRESULT, int32_t*>(itf, 63, &pb)), S_OK);  // get_PriceBase
+  EXPECT_EQ(pb, 1);
+
+  ComPtr<ICancelTradeNote> c;
+  ASSERT_EQ(cancel.As(c), S_OK);
+  int32_t cnid = 0;
+  ASSERT_EQ((CallSlot<HRESULT, int32_t*>(c.Get(), 42, &cnid)), S_OK);  // get_CancelNID
+  EXPECT_EQ(cnid, -1);
+  ASSERT_EQ((CallSlot<HRESULT, double>(c.Get(), 41, 12.5)), S_OK);  // put_Price
+  EXPECT_EQ(GetDouble(cancel.Get(), u"Price"), 12.5);
+
+  ComPtr<IExecutionReportMessage> r;
+  ASSERT_EQ(report.As(r), S_OK);
+  ASSERT_EQ((CallSlot<HRESULT, BSTR*>(r.Get(), 78, &out)), S_OK);  // get_TransactTime
+  EXPECT_EQ(Take(out), u"00000000");
+
+  auto news = Create<INewsMessage>(u"TradeNote.NewsMessage");
+  int32_t count = 0;
+  ASSERT_EQ((CallSlot<HRESULT, int32_t*>(news.Get(), 15, &count)), S_OK);  // get_MsgCount
+  EXPECT_EQ(count, 1);
+  auto md = Create<IMarketDataMessage>(u"TradeNote.MarketDataMessage");
+  double bid = -1;
+  ASSERT_EQ((CallSlot<HRESULT, int32_t, double*>(md.Get(), 9, 1, &bid)), S_OK);  // get_BidPrice(1)
+  EXPECT_EQ(bid, 0.0);
+}
+
+TEST_F(TradeNoteTest, InstanceIsTheEmbeddedMessageAndSurvivesVariantClear) {
+  auto a = Create<INewTradeNote>(u"TradeNote.NewTradeNote");
+  auto b = Create<INewTradeNote>(u"TradeNote.NewTradeNote");
+  VARIANT v1, v2, v3;
+  ASSERT_EQ(a->get_Instance(&v1), S_OK);
+  ASSERT_EQ(a->get_Instance(&v2), S_OK);
+  ASSERT_EQ(b->get_Instance(&v3), S_OK);
+  EXPECT_EQ(v1.vt, VT_BYREF);
+  EXPECT_NE(v1.byref, nullptr);
+  EXPECT_EQ(v1.byref, v2.byref);
+  EXPECT_NE(v1.byref, v3.byref);
+  EXPECT_EQ(VariantClear(&v1), S_OK);
+  EXPECT_EQ(VariantClear(&v3), S_OK);
+
+  // The pointer is the message, readable and writable directly, as Kestrin does.
+  auto* message = static_cast<TBaseMessage*>(v2.byref);
+  message->SetSymbol("MXF");
+  message->SetNID(20617);
+  BSTR sym = nullptr;
+  a->get_Symbol(&sym);
+  EXPECT_EQ(Take(sym), u"MXF");
+  int32_t nid = 0;
+  a->get_NID(&nid);
+  EXPECT_EQ(nid, 20617);
+  EXPECT_EQ(message->GetMessageType(), 1);
+
+  // Through IDispatch it is VT_BYREF as well.
+  ComPtr<IDispatch> d;
+  ASSERT_EQ(a.As(d), S_OK);
+  VARIANT r = Get(d.Get(), u"Instance");
+  EXPECT_EQ(r.vt, VT_BYREF);
+  EXPECT_EQ(r.byref, v2.byref);
+
+  // A report object shows a tree attached through Instance.
+  auto report = Create<IExecutionReportMessage>(u"TradeNote.ExecutionReportMessage");
+  VARIANT ri;
+  report->get_Instance(&ri);
+  auto* rm = static_cast<TBaseMessage*>(ri.byref);
+  UFC::MTree tree;
+  tree.AddInt(UFC::AnsiString("NID"), 20617);
+  tree.Add(new UFC::MNode(UFC::AnsiString("60"), "093015123"));
+  rm->SetTree(&tree);
+  int32_t conn = 0;
+  report->get_ConnectionID(&conn);
+  EXPECT_EQ(conn, 17);
+  BSTR tt = nullptr;
+  report->get_TransactTime(&tt);
+  EXPECT_EQ(Take(tt), u"09301512");
+  MessageTypeEnum mt{};
+  report->get_MessageType(&mt);
+  EXPECT_EQ(mt, 0);  // the stored 8 stays in the own tree
+  rm->RestoreOwnTree();
+  report->get_MessageType(&mt);
+  EXPECT_EQ(mt, 8);
+
+  auto mdObj = Create<IMDBaseMessage>(u"TradeNote.MDBaseMessage");
+  VARIANT mi;
+  mdObj->get_Instance(&mi);
+  EXPECT_EQ(mi.vt, VT_BYREF);
+  static_cast<TMDBaseMessage*>(mi.byref)->SetString("Market", "TW.Dunmar.FUT");
+  BSTR market = nullptr;
+  mdObj->get_Market(&market);
+  EXPECT_EQ(Take(market), u"TW.Dunmar.FUT");
+}
+
+TEST_F(TradeNoteTest, DefaultsAndTypeRules) {
+  auto note = Create<IDispatch>(u"TradeNote.NewTradeNote");
+  IDispatch* d = note.Get();
+  struct Text {
+    const char16_t* name;
+    const char16_t* value;
+  } texts[] = {{u"OrderID", u"00000"},    {u"AccountFlag", u" "},      {u"TSETradeKind", u"2"},
+               {u"TSEObjectBroker", u"0000"}, {u"TSEExchangeCode", u"0"}, {u"TSEOrderType", u"0"},
+               {u"ExchangeCode", u"0"},   {u"MaturityMonthYear", u""}, {u"BrokerID", u""},
+               {u"Account", u"       "},  {u"AE", u"       "},         {u"Symbol", u"     "},
+               {u"ClOrdID", u""}};
+  for (const Text& t : texts) EXPECT_EQ(GetText(d, t.name), t.value) << Utf8FromUtf16(t.name);
+  for (const char16_t* name : {u"OrderType", u"Side", u"TimeInForce", u"EventType", u"OrderQty",
+                               u"TradingSessionID", u"TSEStockSeqNo", u"NID", u"Market"})
+    EXPECT_EQ(GetLong(d, name), 0) << Utf8FromUtf16(name);
+  EXPECT_EQ(GetLong(d, u"PriceBase"), 1);
+  EXPECT_EQ(GetDouble(d, u"StrikePrice"), 0.0);
+
+  // GetValue reads text only; SetValue always stores text.
+  Put(d, u"Symbol", Arg(u"TXF"));
+  Put(d, u"OrderQty", Arg(LONG{3}));
+  VARIANT tag55;
+  VariantInit(&tag55);
+  tag55.vt = VT_BSTR;
+  tag55.bstrVal = SysAllocString(u"55");
+  EXPECT_EQ(GetText(d, u"GetValue", {tag55}), u"TXF");
+  VariantClear(&tag55);
+  ComPtr<INewTradeNote> n;
+  ASSERT_EQ(note.As(n), S_OK);
+  BSTR out = reinterpret_cast<BSTR>(1);
+  ASSERT_EQ(n->GetValue(Text16(u"38"), &out), S_OK);
+  EXPECT_EQ(out, nullptr);  // the tag holds an integer
+  ASSERT_EQ(n->SetValue(Text16(u"NID"), Text16(u"7")), S_OK);
+  EXPECT_EQ(GetLong(d, u"NID"), 0);
+  ASSERT_EQ(n->GetValue(Text16(u"NID"), &out), S_OK);
+  EXPECT_EQ(Take(out), u"7");
+  ASSERT_EQ(n->SetValue(Text16(u"38"), Text16(u"5")), S_OK);
+  EXPECT_EQ(GetLong(d, u"OrderQty"), 0);
+
+  // An empty text is stored and read back instead of the default.
+  Put(d, u"Account", Arg(u""));
+  EXPECT_EQ(GetText(d, u"Account"), u"");
+  ASSERT_EQ(n->put_TSETradeKind(nullptr), S_OK);  // a null BSTR is the empty text
+  EXPECT_EQ(GetText(d, u"TSETradeKind"), u"");
+  // Values outside an enumeration are kept.
+  ASSERT_EQ(n->put_OrderType(static_cast<OrderTypeEnum>(7)), S_OK);
+  EXPECT_EQ(GetLong(d, u"OrderType"), 7);
+
+  auto base = Create<IDispatch>(u"TradeNote.BaseMessage");
+  EXPECT_EQ(GetLong(base.Get(), u"MessageType"), 0);
+  auto report = Create<IDispatch>(u"TradeNote.ExecutionReportMessage");
+  EXPECT_EQ(GetLong(report.Get(), u"MessageType"), 8);
+  EXPECT_EQ(GetText(report.Get(), u"TransactTime"), u"00000000");
+  EXPECT_EQ(GetLong(report.Get(), u"PriceBase"), 1);
+  const struct {
+    const char16_t* progId;
+    LONG type;
+  } types[] = {{u"TradeNote.ReplaceTradeNote", 3},    {u"TradeNote.CancelTradeNote", 2},
+               {u"TradeNote.QuoteMessage", 4},         {u"TradeNote.QuoteCancelMessage", 5},
+               {u"TradeNote.QuoteRequestMessage", 6},  {u"TradeNote.OrderStatusRequestMessage", 7}};
+  for (auto& t : types) {
+    auto obj = Create<IDispatch>(t.progId);
+    EXPECT_EQ(GetLong(obj.Get(), u"MessageType"), t.type) << Utf8FromUtf16(t.progId);
+  }
+  auto quote = Create<IDispatch>(u"TradeNote.QuoteMessage");
+  EXPECT_EQ(GetText(quote.Get(), u"QuoteID"), u"00000");
+  auto quoteCancel = Create<IDispatch>(u"TradeNote.QuoteCancelMessage");
+  EXPECT_EQ(GetText(quoteCancel.Get(), u"QuoteID"), u"");
+  auto md = Create<IDispatch>(u"TradeNote.MDBaseMessage");
+  EXPECT_EQ(GetText(md.Get(), u"Market"), u"");
+  auto news = Create<IDispatch>(u"TradeNote.NewsMessage");
+  EXPECT_EQ(GetLong(news.Get(), u"MsgNum"), 1);
+  Put(news.Get(), u"Headline", Arg(u"Market opens"));
+  EXPECT_EQ(GetText(news.Get(), u"Headline"), u"Market opens");
+}
+
+TEST_F(TradeNoteTest, StringConversionEdges) {
+  auto note = Create<INewTradeNote>(u"TradeNote.NewTradeNote");
+  VARIANT inst;
+  note->get_Instance(&inst);
+  auto* message = static_cast<TBaseMessage*>(inst.byref);
+
+  // Embedded NUL: the text ends at the first one.
+  const OLECHAR withNul[] = {u'A', u'B', 0, u'C', u'D'};
+  BSTR s = SysAllocStringLen(withNul, 5);
+  note->put_Symbol(s);
+  SysFreeString(s);
+  EXPECT_STREQ(message->GetSymbol(), "AB");
+
+  // Chinese text round-trips through code page 950 (Big5 bytes inside).
+  BSTR chinese = SysAllocString(u"台指期貨");
+  note->put_Account(chinese);
+  SysFreeString(chinese);
+  EXPECT_STREQ(message->GetAccount(), "\xA5\x78\xAB\xFC\xB4\xC1\xB3\x66");
+  BSTR back = nullptr;
+  note->get_Account(&back);
+  EXPECT_EQ(Take(back), u"台指期貨");
+
+  // A character that code page 950 lacks becomes its default character.
+  BSTR hangul = SysAllocString(u"A\uD55CB");
+  note->put_AE(hangul);
+  SysFreeString(hangul);
+  EXPECT_STREQ(message->GetAE(), "A?B");
+
+  // Empty text in, empty (null) BSTR out.
+  BSTR empty = SysAllocString(u"");
+  note->put_ClOrdID(empty);
+  SysFreeString(empty);
+  EXPECT_STREQ(message->GetClOrdID(), "");
+  BSTR out = reinterpret_cast<BSTR>(1);
+  note->get_ClOrdID(&out);
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(TradeNoteTest, NullResultPointersAndAggregation) {
+  auto note = Create<INewTradeNote>(u"TradeNote.NewTradeNote");
+  EXPECT_EQ(note->get_Symbol(nullptr), E_POINTER);
+  EXPECT_EQ(note->get_OrderQty(nullptr), E_POINTER);
+  EXPECT_EQ(note->get_Instance(nullptr), E_POINTER);
+  auto md = Create<IMarketDataMessage>(u"TradeNote.MarketDataMessage");
+  EXPECT_EQ(md->get_BidPrice(1, nullptr), E_POINTER);
+
+  ComPtr<IUnknown> outer;
+  ASSERT_EQ(note.As(outer), S_OK);  // any object will do as the refused outer
+  void* p = nullptr;
+  EXPECT_EQ(CoCreateInstance(CLSID_NewTradeNote, outer.Get(), CLSCTX_INPROC_SERVER, IID_INewTradeNote, &p),
+            CLASS_E_NOAGGREGATION);
+  EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(TradeNoteTest, MarketDataReadsAnAttachedTree) {
+  auto md = Create<IDispatch>(u"TradeNote.MarketDataMessage");
+  ComPtr<IMarketDataMessage> m;
+  ASSERT_EQ(md.As(m), S_OK);
+  VARIANT inst;
+  m->get_Instance(&inst);
+  UFC::MTree tree;
+  tree.Add(new UFC::MNode(UFC::AnsiString("BidPx1"), 123.5));
+  tree.AddInt(UFC::AnsiString("StrikePrice"), 7000);
+  tree.AddInt(UFC::AnsiString("TradeSize"), -12);
+  static_cast<TMDBaseMessage*>(inst.byref)->SetTree(&tree);
+  EXPECT_EQ(GetDouble(md.Get(), u"BidPrice", {LongArg(1)}), 123.5);
+  EXPECT_EQ(GetDouble(md.Get(), u"BidPrice", {LongArg(0)}), 0.0);
+  EXPECT_EQ(GetDouble(md.Get(), u"StrikePrice"), 7000.0);
+  EXPECT_EQ(GetLong(md.Get(), u"TradeSize"), -12);
+
+  auto sd = Create<IDispatch>(u"TradeNote.SecurityDefinitionMessage");
+  ComPtr<ISecurityDefinitionMessage> s;
+  ASSERT_EQ(sd.As(s), S_OK);
+  s->get_Instance(&inst);
+  UFC::MTree defs;
+  defs.Add(new UFC::MNode(UFC::AnsiString("Symbol2"), "TXFA9"));
+  defs.AddInt(UFC::AnsiString("StrikePrice1"), 7000);
+  static_cast<TMDBaseMessage*>(inst.byref)->SetTree(&defs);
+  BSTR sym = nullptr;
+  ASSERT_EQ(s->get_Symbol(2, &sym), S_OK);
+  defs.Clear();  // the BSTR is the caller's own copy
+  EXPECT_EQ(Take(sym), u"TXFA9");
+  double strike = 0;
+  defs.AddInt(UFC::AnsiString("StrikePrice1"), 7000);
+  s->get_StrikePrice(1, &strike);
+  EXPECT_EQ(strike, 7000.0);
+
+  auto req = Create<ISecurityDefinitionRequestMessage>(u"TradeNote.SecurityDefinitionRequestMessage");
+  ASSERT_EQ(req->put_RequestMarket(nullptr), S_OK);
+  req->get_Instance(&inst);
+  EXPECT_STREQ(static_cast<TMDBaseMessage*>(inst.byref)->GetString("RequestMarket"), "");
+}
+
+TEST(TradeNoteLibrary, ExportsOnlyTheFourServerEntryPoints) {
+  FILE* nm = ::popen((std::string("nm -D --defined-only '") + TRADENOTE_LIBRARY + "' 2>/dev/null").c_str(), "r");
+  ASSERT_NE(nm, nullptr);
+  std::vector<std::string> functions;
+  char line[512];
+  while (std::fgets(line, sizeof line, nm)) {
+    char type = 0;
+    char name[400];
+    if (std::sscanf(line, "%*s %c %399s", &type, name) == 2 && (type == 'T' || type == 'W' || type == 'D' || type == 'B'))
+      functions.emplace_back(name);
+  }
+  const int status = ::pclose(nm);
+  if (functions.empty() && status != 0) GTEST_SKIP() << "nm is not available";
+  std::sort(functions.begin(), functions.end());
+  EXPECT_EQ(functions, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
+                                                 "DllUnregisterServer"}));
+}

@@ -1,0 +1,150 @@
+#include "platform/com/ConnectionPoint.h"
+
+#include <atomic>
+#include <new>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// A snapshot of the connections, each holding a sink reference.
+class ConnectionEnumerator final : public IEnumConnections {
+ public:
+  explicit ConnectionEnumerator(std::vector<CONNECTDATA> items) : items_(std::move(items)) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IEnumConnections) {
+      *ppv = static_cast<IEnumConnections*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  HRESULT Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override {
+    if (out == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
+    ULONG n = 0;
+    for (; n < count && pos_ < items_.size(); ++n, ++pos_) {
+      out[n] = items_[pos_];
+      out[n].pUnk->AddRef();  // the caller releases what it receives
+    }
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    const size_t left = items_.size() - pos_;
+    pos_ += count < left ? count : left;
+    return count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    pos_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumConnections** ppEnum) override {
+    if (ppEnum == nullptr) return E_POINTER;
+    auto* copy = new (std::nothrow) ConnectionEnumerator(items_);
+    if (copy == nullptr) return E_OUTOFMEMORY;
+    for (const CONNECTDATA& c : items_) c.pUnk->AddRef();  // the copy releases them too
+    copy->pos_ = pos_;
+    *ppEnum = copy;
+    return S_OK;
+  }
+
+ private:
+  ~ConnectionEnumerator() {
+    for (const CONNECTDATA& c : items_) c.pUnk->Release();
+  }
+  std::atomic<ULONG> refs_{1};
+  std::vector<CONNECTDATA> items_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+ConnectionPointImpl::ConnectionPointImpl(IConnectionPointContainer* container, REFIID sinkIid, size_t slots)
+    : container_(container), iid_(sinkIid), slots_(slots, nullptr) {}
+
+ConnectionPointImpl::~ConnectionPointImpl() {
+  for (IUnknown*& sink : slots_)
+    if (sink) std::exchange(sink, nullptr)->Release();
+}
+
+HRESULT ConnectionPointImpl::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
+    *ppv = static_cast<IConnectionPoint*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+HRESULT ConnectionPointImpl::GetConnectionInterface(IID* pIID) {
+  if (pIID == nullptr) return E_POINTER;
+  *pIID = iid_;
+  return S_OK;
+}
+
+HRESULT ConnectionPointImpl::GetConnectionPointContainer(IConnectionPointContainer** ppCPC) {
+  if (ppCPC == nullptr) return E_POINTER;
+  container_->AddRef();
+  *ppCPC = container_;
+  return S_OK;
+}
+
+HRESULT ConnectionPointImpl::Advise(IUnknown* sink, DWORD* cookie) {
+  if (sink == nullptr || cookie == nullptr) return E_POINTER;
+  *cookie = 0;
+  void* p = nullptr;
+  if (FAILED(sink->QueryInterface(iid_, &p)) || p == nullptr) return CONNECT_E_CANNOTCONNECT;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i] == nullptr) {
+      slots_[i] = static_cast<IUnknown*>(p);
+      *cookie = static_cast<DWORD>(i + 1);
+      return S_OK;
+    }
+  }
+  static_cast<IUnknown*>(p)->Release();
+  return CONNECT_E_ADVISELIMIT;
+}
+
+HRESULT ConnectionPointImpl::Unadvise(DWORD cookie) {
+  if (cookie == 0 || cookie > slots_.size() || slots_[cookie - 1] == nullptr) return CONNECT_E_NOCONNECTION;
+  std::exchange(slots_[cookie - 1], nullptr)->Release();
+  return S_OK;
+}
+
+HRESULT ConnectionPointImpl::EnumConnections(IEnumConnections** ppEnum) {
+  if (ppEnum == nullptr) return E_POINTER;
+  *ppEnum = nullptr;
+  std::vector<CONNECTDATA> items;
+  for (size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i]) items.push_back(CONNECTDATA{slots_[i], static_cast<DWORD>(i + 1)});
+  auto* e = new (std::nothrow) ConnectionEnumerator(items);
+  if (e == nullptr) return E_OUTOFMEMORY;
+  for (const CONNECTDATA& c : items) c.pUnk->AddRef();  // the enumerator releases them
+  *ppEnum = e;
+  return S_OK;
+}
+
+std::vector<IUnknown*> ConnectionPointImpl::Snapshot() const {
+  std::vector<IUnknown*> out;
+  for (IUnknown* sink : slots_)
+    if (sink) {
+      sink->AddRef();
+      out.push_back(sink);
+    }
+  return out;
+}
+
+}  // namespace platform

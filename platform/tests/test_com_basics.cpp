@@ -1,0 +1,254 @@
+#include "platform/com/Bstr.h"
+#include "platform/com/ComString.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Guid.h"
+#include "platform/com/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace platform;
+
+TEST(Guid, TextFormsRoundTrip) {
+  constexpr GUID g = MakeGuid("{4C3ACC93-9EC6-44E5-BFC2-883EED3A05DA}");
+  EXPECT_EQ(g.Data1, 0x4C3ACC93u);
+  EXPECT_EQ(g.Data2, 0x9EC6u);
+  EXPECT_EQ(g.Data4[0], 0xBF);
+  EXPECT_EQ(g.Data4[7], 0xDA);
+  EXPECT_EQ(GuidToString(g), "{4C3ACC93-9EC6-44E5-BFC2-883EED3A05DA}");
+  EXPECT_EQ(ParseGuid("4c3acc93-9ec6-44e5-bfc2-883eed3a05da"), g);  // bare and lower case
+
+  OLECHAR buf[39];
+  EXPECT_EQ(StringFromGUID2(g, buf, 39), 39);
+  EXPECT_EQ(StringFromGUID2(g, buf, 38), 0);  // no room for the terminator
+  CLSID back{};
+  EXPECT_EQ(CLSIDFromString(buf, &back), S_OK);
+  EXPECT_EQ(back, g);
+}
+
+TEST(Guid, MalformedTextIsRefused) {
+  const char* bad[] = {"",
+                       "{4C3ACC93-9EC6-44E5-BFC2-883EED3A05DA",
+                       "4C3ACC93-9EC6-44E5-BFC2-883EED3A05DA}",
+                       "{4C3ACC93-9EC6-44E5-BFC2-883EED3A05DG}",
+                       "{4C3ACC939EC6-44E5-BFC2-883EED3A05DA0}",
+                       "{4C3ACC93-9EC6-44E5-BFC2-883EED3A05D}",
+                       "{4C3ACC93-9EC6-44E5-BFC2-883EED3A05DAA}"};
+  for (const char* text : bad) EXPECT_FALSE(ParseGuid(text).has_value()) << text;
+  CLSID out{};
+  EXPECT_EQ(CLSIDFromString(u"{nonsense}", &out), CO_E_CLASSSTRING);
+  EXPECT_EQ(IIDFromString(u"{nonsense}", &out), E_INVALIDARG);
+}
+
+TEST(Bstr, LengthPrefixAndEdges) {
+  BSTR empty = SysAllocString(u"");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(SysStringLen(empty), 0u);
+  EXPECT_EQ(empty[0], 0);
+  SysFreeString(empty);
+
+  EXPECT_EQ(SysAllocString(nullptr), nullptr);
+  EXPECT_EQ(SysStringLen(nullptr), 0u);
+  SysFreeString(nullptr);  // no effect
+
+  const OLECHAR withNul[] = {u'a', 0, u'b'};
+  BSTR s = SysAllocStringLen(withNul, 3);
+  EXPECT_EQ(SysStringLen(s), 3u);
+  EXPECT_EQ(SysStringByteLen(s), 6u);
+  EXPECT_EQ(s[2], u'b');
+  EXPECT_EQ(s[3], 0);  // always terminated
+  EXPECT_EQ(BstrView(s), std::u16string_view(withNul, 3));
+
+  // Reallocating from the string's own text must copy before freeing.
+  ASSERT_TRUE(SysReAllocString(&s, s + 2));
+  EXPECT_EQ(BstrView(s), u"b");
+  SysFreeString(s);
+
+  BSTR zero = SysAllocStringLen(nullptr, 4);
+  EXPECT_EQ(SysStringLen(zero), 4u);
+  EXPECT_EQ(zero[0], 0);
+  SysFreeString(zero);
+}
+
+TEST(ComString, Utf8Utf16Edges) {
+  EXPECT_EQ(Utf16FromUtf8("a\xE4\xB8\xAD\xF0\x9F\x98\x80"), u"a\u4E2D\U0001F600");
+  EXPECT_EQ(Utf8FromUtf16(u"a\u4E2D\U0001F600"), "a\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf16FromUtf8("\xE4\xB8"), u"\uFFFD\uFFFD");  // truncated sequence, no overread
+  EXPECT_EQ(Utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
+  EXPECT_EQ(Utf8FromUtf16(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(Variant, ClearFreesOwnedButNeverByRef) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocString(u"owned");
+  EXPECT_EQ(VariantClear(&v), S_OK);  // freed (ASan reports a leak otherwise)
+  EXPECT_EQ(v.vt, VT_EMPTY);
+
+  BSTR kept = SysAllocString(u"kept");
+  v.vt = VT_BYREF | VT_BSTR;
+  v.pbstrVal = &kept;
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(BstrView(kept), u"kept");  // still alive
+  SysFreeString(kept);
+
+  int payload = 7;
+  v.vt = VT_BYREF;  // a bare pointer, as Instance hands out
+  v.byref = &payload;
+  EXPECT_EQ(VariantClear(&v), S_OK);
+  EXPECT_EQ(payload, 7);
+
+  v.vt = 0x0FFF;
+  EXPECT_EQ(VariantClear(&v), DISP_E_BADVARTYPE);
+}
+
+TEST(Variant, CopyDuplicatesBstr) {
+  VARIANT a, b;
+  VariantInit(&a);
+  VariantInit(&b);
+  a.vt = VT_BSTR;
+  a.bstrVal = SysAllocString(u"x");
+  ASSERT_EQ(VariantCopy(&b, &a), S_OK);
+  EXPECT_NE(a.bstrVal, b.bstrVal);
+  EXPECT_EQ(BstrView(b.bstrVal), u"x");
+  VariantClear(&a);
+  VariantClear(&b);
+}
+
+struct Coercion {
+  VARIANT (*make)();
+  VARTYPE to;
+  HRESULT expected;
+  double value;  // compared after reading the result as a double
+};
+
+VARIANT I4(LONG v) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_I4;
+  x.lVal = v;
+  return x;
+}
+VARIANT R8(double d) {
+  VARIANT x;
+  VariantInit(&x);
+  x.vt = VT_R8;
+  x.dblVal = d;
+  return x;
+}
+
+double AsDouble(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_I2: return v.iVal;
+    case VT_I4: return v.lVal;
+    case VT_UI1: return v.bVal;
+    case VT_R4: return v.fltVal;
+    case VT_R8: return v.dblVal;
+    case VT_BOOL: return v.boolVal;
+    default: return NAN;
+  }
+}
+
+TEST(Variant, NumericCoercionTable) {
+  const Coercion cases[] = {
+      {[] { return I4(5); }, VT_R8, S_OK, 5.0},
+      {[] { return R8(2.5); }, VT_I4, S_OK, 2.0},  // half to even
+      {[] { return R8(3.5); }, VT_I4, S_OK, 4.0},
+      {[] { return R8(-2.5); }, VT_I4, S_OK, -2.0},
+      {[] { return R8(3e10); }, VT_I4, DISP_E_OVERFLOW, 0},
+      {[] { return I4(40000); }, VT_I2, DISP_E_OVERFLOW, 0},
+      {[] { return I4(-1); }, VT_UI1, DISP_E_OVERFLOW, 0},
+      {[] { return I4(255); }, VT_UI1, S_OK, 255},
+      {[] { return I4(2); }, VT_BOOL, S_OK, -1},
+      {[] { return R8(NAN); }, VT_I4, DISP_E_OVERFLOW, 0},
+      {[] { return R8(1e300); }, VT_R4, DISP_E_OVERFLOW, 0},
+      {[] {
+         VARIANT x;
+         VariantInit(&x);
+         x.vt = VT_BOOL;
+         x.boolVal = VARIANT_TRUE;
+         return x;
+       },
+       VT_I2, S_OK, -1},
+      {[] {
+         VARIANT x;
+         VariantInit(&x);
+         x.vt = VT_BSTR;
+         x.bstrVal = SysAllocString(u" 42 ");
+         return x;
+       },
+       VT_I4, S_OK, 42},
+      {[] {
+         VARIANT x;
+         VariantInit(&x);
+         x.vt = VT_BSTR;
+         x.bstrVal = SysAllocString(u"101.5");
+         return x;
+       },
+       VT_R8, S_OK, 101.5},
+      {[] {
+         VARIANT x;
+         VariantInit(&x);
+         x.vt = VT_BSTR;
+         x.bstrVal = SysAllocString(u"TXF");
+         return x;
+       },
+       VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {[] {
+         VARIANT x;
+         VariantInit(&x);
+         x.vt = VT_NULL;
+         return x;
+       },
+       VT_I4, DISP_E_TYPEMISMATCH, 0},
+  };
+  int row = 0;
+  for (const Coercion& c : cases) {
+    VARIANT src = c.make();
+    VARIANT dst;
+    VariantInit(&dst);
+    EXPECT_EQ(VariantChangeType(&dst, &src, 0, c.to), c.expected) << "row " << row;
+    if (SUCCEEDED(c.expected)) {
+      EXPECT_EQ(dst.vt, c.to) << "row " << row;
+      EXPECT_EQ(AsDouble(dst), c.value) << "row " << row;
+    }
+    VariantClear(&src);
+    VariantClear(&dst);
+    ++row;
+  }
+}
+
+TEST(Variant, ChangeTypeReadsThroughByRefAndToText) {
+  LONG target = 17;
+  VARIANT ref;
+  VariantInit(&ref);
+  ref.vt = VT_BYREF | VT_I4;
+  ref.plVal = &target;
+  VARIANT out;
+  VariantInit(&out);
+  ASSERT_EQ(VariantChangeType(&out, &ref, 0, VT_BSTR), S_OK);
+  EXPECT_EQ(BstrView(out.bstrVal), u"17");
+  VariantClear(&out);
+
+  VARIANT d = R8(0.1);
+  ASSERT_EQ(VariantChangeType(&d, &d, 0, VT_BSTR), S_OK);  // in place
+  EXPECT_EQ(BstrView(d.bstrVal), u"0.1");
+  VariantClear(&d);
+}
+
+TEST(ErrorInfo, PerThreadAndTakenOnce) {
+  ASSERT_EQ(SetErrorInfoText(GUID_NULL, u"Src", u"went wrong"), S_OK);
+  IErrorInfo* info = nullptr;
+  ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+  BSTR desc = nullptr, src = nullptr;
+  info->GetDescription(&desc);
+  info->GetSource(&src);
+  EXPECT_EQ(BstrView(desc), u"went wrong");
+  EXPECT_EQ(BstrView(src), u"Src");
+  SysFreeString(desc);
+  SysFreeString(src);
+  info->Release();
+  EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);  // taken by the first read
+}
