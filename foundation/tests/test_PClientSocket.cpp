@@ -238,6 +238,12 @@ TEST(PClientSocket, SocketOptionsAndCallsWithoutSocket) {
     raw.SetNoDelay(1);
     FAIL();
   } catch (const SocketException& e) {
+    EXPECT_STREQ("Set socket option TCP_NODELAY failed.", e.what());
+  }
+  try {
+    raw.SetNonBlocking(1);
+    FAIL();
+  } catch (const SocketException& e) {
     EXPECT_STREQ("Invalid socket handle.", e.what());
   }
   EXPECT_THROW(raw.Connect("127.0.0.1", 1, 1, -1), SocketException);
