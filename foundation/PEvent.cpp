@@ -5,11 +5,11 @@
 namespace UFC {
 
 void PEvent::Set() {
-  {
-    std::scoped_lock lock(mutex_);
-    latch_ = 1;
-    signalled_ = true;
-  }
+  // Signalled under the lock: a woken waiter may free the event as soon as
+  // it can take the lock, so Set must be done with it by then.
+  std::scoped_lock lock(mutex_);
+  latch_ = 1;
+  signalled_ = true;
   changed_.notify_one();
 }
 

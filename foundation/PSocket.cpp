@@ -159,8 +159,9 @@ int PSocket::SetIntOption(int name, int value) {
 
 void PSocket::SetNoDelay(int value) {
   FdUse use(*this);
-  RequireFd(use);
-  if (platform::SocketSetOption(use.fd(), platform::kIpProtoTcp, platform::kTcpNoDelay, &value, sizeof value) != 0)
+  // No handle check of its own: without a socket the option call fails like any other.
+  if (use.fd() < 0 ||
+      platform::SocketSetOption(use.fd(), platform::kIpProtoTcp, platform::kTcpNoDelay, &value, sizeof value) != 0)
     throw SocketException("Set socket option TCP_NODELAY failed.");
 }
 

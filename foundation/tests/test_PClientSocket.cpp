@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -238,6 +240,12 @@ TEST(PClientSocket, SocketOptionsAndCallsWithoutSocket) {
     raw.SetNoDelay(1);
     FAIL();
   } catch (const SocketException& e) {
+    EXPECT_STREQ("Set socket option TCP_NODELAY failed.", e.what());
+  }
+  try {
+    raw.SetNonBlocking(1);
+    FAIL();
+  } catch (const SocketException& e) {
     EXPECT_STREQ("Invalid socket handle.", e.what());
   }
   EXPECT_THROW(raw.Connect("127.0.0.1", 1, 1, -1), SocketException);
@@ -253,6 +261,66 @@ TEST(PClientSocket, SocketOptionsAndCallsWithoutSocket) {
   char b;
   EXPECT_EQ(0, s.ReceiveSome(&b, 1)) << "nothing to read yet";
   EXPECT_EQ(0, s.WaitReadable(0, 1000));
+}
+
+TEST(PClientSocket, SignalsInterruptNeitherWaitsNorSends) {
+  // A handler without SA_RESTART, as a host program may install one.
+  struct sigaction sa {};
+  sa.sa_handler = [](int) {};
+  sigemptyset(&sa.sa_mask);
+  struct sigaction old {};
+  ASSERT_EQ(0, sigaction(SIGUSR1, &sa, &old));
+
+  LoopbackServer server;
+  const int small = 4096;  // a fixed, small window that fills for good
+  ::setsockopt(server.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  PClientSocket s("127.0.0.1", server.port(), 0);
+  s.Open(10);
+  ASSERT_TRUE(server.Accept());
+
+  // a wait for data that a signal cuts short is still just a wait
+  s.SetNonBlocking(1);
+  std::string waitError = "none";
+  int waited = -1;
+  std::thread waiter([&] {
+    try {
+      waited = s.WaitReadable(1, 0);
+    } catch (const SocketException& e) {
+      waitError = e.what();
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+  pthread_kill(waiter.native_handle(), SIGUSR1);
+  waiter.join();
+  EXPECT_EQ("none", waitError);
+  EXPECT_EQ(0, waited);
+
+  // a blocked send that a signal interrupts goes on once the peer reads
+  std::vector<char> chunk(65536, 'f');
+  size_t queued = 0;
+  for (int round = 0; round < 200; ++round) {  // until the peer's window stays shut
+    for (int n; (n = s.SendSome(chunk.data(), static_cast<int>(chunk.size()))) > 0;) queued += static_cast<size_t>(n);
+    std::this_thread::sleep_for(20ms);
+    const int more = s.SendSome(chunk.data(), static_cast<int>(chunk.size()));
+    if (more == 0) break;
+    queued += static_cast<size_t>(more);
+  }
+  s.SetNonBlocking(0);
+  std::string sendError = "none";
+  std::thread sender([&] {
+    try {
+      s.SendAll(chunk.data(), 4096);
+    } catch (const SocketException& e) {
+      sendError = e.what();
+    }
+  });
+  std::this_thread::sleep_for(300ms);
+  pthread_kill(sender.native_handle(), SIGUSR1);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(queued + 4096, server.Read(queued + 4096).size());
+  sender.join();
+  EXPECT_EQ("none", sendError);
+  sigaction(SIGUSR1, &old, nullptr);
 }
 
 TEST(HostFunctions, LocalAddressIsDottedAndNotLoopbackUnlessAlone) {

@@ -60,6 +60,18 @@ TEST(PEvent, SetFromAnotherThreadWakesAWaiter) {
   setter.join();
 }
 
+TEST(PEvent, WaiterMayFreeTheEventAsSoonAsItsWaitReturns) {
+  // The waiter owns the event and frees it once woken, while the setter may
+  // still be on its way out of Set.
+  for (int i = 0; i < 2000; ++i) {
+    auto* e = new PEvent;
+    std::thread setter([e] { e->Set(); });
+    EXPECT_EQ(e->Wait(10, 0), 1);
+    delete e;
+    setter.join();
+  }
+}
+
 namespace {
 
 class LoopThread : public PThread {

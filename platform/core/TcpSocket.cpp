@@ -70,28 +70,37 @@ int SocketWaitConnect(int fd, int64_t micros, int& pendingError, int& err) {
   }
 }
 
-int SocketWaitReadable(int fd, int timeoutMs, int& err) {
-  pollfd p{fd, POLLIN, 0};
-  const int n = ::poll(&p, 1, timeoutMs);
-  if (n < 0) {
-    err = errno;
-    return -1;
+// One poll for the events, waiting out the rest of the time-out after a
+// signal: poll is never restarted by the kernel, and a host program's signal
+// says nothing about the socket.
+static int PollFor(int fd, short events, int timeoutMs, int& err) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  int wait = timeoutMs;
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, wait);
+    if (n >= 0) return n > 0 ? 1 : 0;
+    if (errno != EINTR) {
+      err = errno;
+      return -1;
+    }
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
   }
-  return n > 0 ? 1 : 0;
 }
 
-int SocketWaitWritable(int fd, int timeoutMs, int& err) {
-  pollfd p{fd, POLLOUT, 0};
-  const int n = ::poll(&p, 1, timeoutMs);
-  if (n < 0) {
-    err = errno;
-    return -1;
-  }
-  return n > 0 ? 1 : 0;
-}
+int SocketWaitReadable(int fd, int timeoutMs, int& err) { return PollFor(fd, POLLIN, timeoutMs, err); }
+
+int SocketWaitWritable(int fd, int timeoutMs, int& err) { return PollFor(fd, POLLOUT, timeoutMs, err); }
 
 long SocketSend(int fd, const void* data, size_t len, int& err) {
-  const ssize_t n = ::send(fd, data, len, MSG_NOSIGNAL);
+  ssize_t n;
+  do {
+    n = ::send(fd, data, len, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
   if (n < 0) err = errno;
   return static_cast<long>(n);
 }
