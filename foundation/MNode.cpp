@@ -91,7 +91,7 @@ MNode::MNode(const AnsiString& name, int type, int size, const void* value) : na
   }
 }
 
-MNode::MNode(MemoryStream& stream) { ReadFrom(stream); }
+MNode::MNode(MemoryStream& stream, int64_t* inflateBudget) { ReadFrom(stream, inflateBudget); }
 
 MNode::MNode(const MNode& other) { CopyFrom(other); }
 
@@ -163,7 +163,7 @@ void MNode::WriteTo(MemoryStream& stream) const {
   }
 }
 
-void MNode::ReadFrom(MemoryStream& stream) {
+void MNode::ReadFrom(MemoryStream& stream, int64_t* inflateBudget) {
   // Decoded into locals first, so a failure leaves this node whole.
   AnsiString name = ReadName(stream);
   int32_t size = ReadInt32(stream, "a node size");
@@ -183,6 +183,11 @@ void MNode::ReadFrom(MemoryStream& stream) {
     const int64_t declared = block.OriginalSize();
     if (declared < 0 || declared > (static_cast<int64_t>(size) - 4) * kMaxInflateRatio + 64 || declared > kMaxInflatedNode)
       throw Exception("Tree decode error: bad uncompressed length " + std::to_string(declared));
+    if (inflateBudget != nullptr) {
+      if (declared > *inflateBudget)
+        throw Exception("Tree decode error: compressed values inflate to more than one tree may hold");
+      *inflateBudget -= declared;
+    }
     buffer.reset(new unsigned char[static_cast<size_t>(declared) + 1]);
     int produced = static_cast<int>(declared);
     if (!block.Uncompress(buffer.get(), produced)) throw Exception("Tree decode error: compressed block does not inflate");

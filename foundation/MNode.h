@@ -34,7 +34,7 @@ class MNode {
   // buffer types; 4, 2 or 8 bytes for inline ones; nothing for unknown codes).
   MNode(const AnsiString& name, int type, int size, const void* value);
   // Decodes one node (ReadFrom).
-  explicit MNode(MemoryStream& stream);
+  explicit MNode(MemoryStream& stream, int64_t* inflateBudget = nullptr);
   MNode(const MNode& other);
   virtual ~MNode();
   MNode& operator=(const MNode& other);
@@ -52,7 +52,9 @@ class MNode {
   void WriteTo(MemoryStream& stream) const;
   // Replaces this node with one decoded from the stream. Raises Exception on
   // malformed or truncated input; the node is then left as it was.
-  void ReadFrom(MemoryStream& stream);
+  // inflateBudget, when given, is what compressed values may still inflate
+  // to; a value beyond it is refused before anything is allocated.
+  void ReadFrom(MemoryStream& stream, int64_t* inflateBudget = nullptr);
 
   static bool HasBuffer(int type) { return type == kString || type == kBytes || type == kCompressed; }
 

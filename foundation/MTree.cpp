@@ -6,6 +6,11 @@
 
 namespace UFC {
 
+namespace {
+// What all compressed values of one decoded tree may inflate to together.
+constexpr int64_t kMaxInflatedTree = 256 * 1024 * 1024;
+}  // namespace
+
 MTree::MTree() = default;
 
 MTree::~MTree() { Clear(); }
@@ -74,7 +79,10 @@ void MTree::ReadFrom(MemoryStream& stream) {
   const int32_t count = DecodeInt32(b);
   // Each node takes at least 16 bytes; the loop below stops at the first short
   // node anyway, so the count needs no further check.
-  for (int32_t i = 0; i < count; ++i) Add(new MNode(stream));
+  // One hostile frame must not inflate to gigabytes through many nodes, each
+  // within its own bound: the tree shares one budget.
+  int64_t inflateBudget = kMaxInflatedTree;
+  for (int32_t i = 0; i < count; ++i) Add(new MNode(stream, &inflateBudget));
 }
 
 }  // namespace UFC

@@ -408,6 +408,27 @@ TEST(MTreeCompressed, ShorterInflationTakesTheInflatedSize) {
   EXPECT_EQ(0, std::memcmp(text, t.Find("z")->Value(), 9));
 }
 
+// Many nodes, each within its own bound, must not inflate without limit
+// together: decoding shares one budget across a tree's compressed values.
+TEST(MTreeCompressed, CompressedValuesShareOneInflateBudget) {
+  std::vector<uint8_t> data(1000, 'x');
+  MTree t;
+  t.Add(new MNode("a", MNode::kCompressed, 1000, data.data()));
+  t.Add(new MNode("b", MNode::kCompressed, 1000, data.data()));
+  const Bytes enc = Encode(t);
+
+  MemoryStream in = wire::Stream(enc);
+  unsigned char count[4];
+  ASSERT_EQ(4, in.Read(count, 4));
+  int64_t budget = 1500;
+  MNode first(in, &budget);
+  EXPECT_EQ(1000, first.Size());
+  EXPECT_EQ(500, budget);
+  MNode second("b", 1);
+  EXPECT_THROW(second.ReadFrom(in, &budget), Exception);
+  EXPECT_EQ(MNode::kInt32, second.Type()) << "a refused node is left as it was";
+}
+
 TEST(MTreeNodes, AddFindGettersAndClear) {
   MTree t;
   t.Add(nullptr);
