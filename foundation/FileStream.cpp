@@ -27,7 +27,7 @@ int FileStream::Read(void* buffer, int count) {
     n = ::read(fd_, buffer, static_cast<size_t>(count));
   } while (n < 0 && errno == EINTR);
   if (n < 0) throw FileException("File Exception: Read file failed.");
-  position_ += static_cast<int>(n);
+  Advance(static_cast<int>(n));
   return static_cast<int>(n);
 }
 
@@ -43,21 +43,23 @@ int FileStream::Write(const void* buffer, int count) {
     }
     done += static_cast<int>(n);
   }
-  position_ += done;
+  Advance(done);
   return done;
 }
 
 int FileStream::Seek(int offset, int origin) {
   const int whence = origin == 0 ? SEEK_SET : (origin == 1 ? SEEK_CUR : SEEK_END);
   const off_t at = ::lseek(fd_, offset, whence);
-  position_ = at < 0 ? -1 : static_cast<int>(at);
+  position_ = at < 0 ? -1 : ClampPosition(at);
   return position_;
 }
 
 int FileStream::Size() {
+  // Back to the real offset, which a clamped position_ may not tell.
+  const off_t current = ::lseek(fd_, 0, SEEK_CUR);
   const off_t end = ::lseek(fd_, 0, SEEK_END);
-  ::lseek(fd_, position_ < 0 ? 0 : position_, SEEK_SET);
-  return end < 0 ? -1 : static_cast<int>(end);
+  ::lseek(fd_, current < 0 ? 0 : current, SEEK_SET);
+  return end < 0 ? -1 : ClampPosition(end);
 }
 
 void FileStream::Commit() { ::fsync(fd_); }

@@ -25,7 +25,7 @@ FileStreamEx::~FileStreamEx() {
 int FileStreamEx::Read(void* buffer, int count) {
   if (count <= 0) return 0;
   if (std::fread(buffer, static_cast<size_t>(count), 1, file_) != 1) return 0;
-  position_ += count;
+  Advance(count);
   return count;
 }
 
@@ -33,22 +33,23 @@ int FileStreamEx::Write(const void* buffer, int count) {
   if (count <= 0) return 0;
   if (std::fwrite(buffer, static_cast<size_t>(count), 1, file_) != 1) return 0;
   if (flush_ == 1) std::fflush(file_);
-  position_ += count;
+  Advance(count);
   return count;
 }
 
 int FileStreamEx::Seek(int offset, int origin) {
   const int whence = origin == 0 ? SEEK_SET : (origin == 1 ? SEEK_CUR : SEEK_END);
   if (std::fseek(file_, offset, whence) != 0) throw FileException("File Exception: seek file failed.");
-  position_ = static_cast<int>(std::ftell(file_));
+  position_ = ClampPosition(std::ftell(file_));
   return position_;
 }
 
 int FileStreamEx::Size() {
+  const long current = std::ftell(file_);
   std::fseek(file_, 0, SEEK_END);
   const long end = std::ftell(file_);
-  std::fseek(file_, position_, SEEK_SET);
-  return static_cast<int>(end);
+  std::fseek(file_, current < 0 ? 0 : current, SEEK_SET);
+  return end < 0 ? -1 : ClampPosition(end);
 }
 
 void FileStreamEx::Flush() { std::fflush(file_); }

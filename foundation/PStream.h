@@ -16,6 +16,11 @@ class PStream {
   int Position() const { return position_; }
 
  protected:
+  // Positions are 32-bit as the interface has them; beyond 2 GiB they stay
+  // at the largest value while the file itself goes on being streamed.
+  static int ClampPosition(long long at) { return at > 0x7fffffff ? 0x7fffffff : static_cast<int>(at); }
+  void Advance(int count) { position_ = ClampPosition(static_cast<long long>(position_) + count); }
+
   int position_ = 0;
 };
 

@@ -94,3 +94,28 @@ TEST_F(FileStreamTest, MakeDir) {
   EXPECT_NE(MakeDir(d.c_str()), 0);
   EXPECT_EQ(MakeDir(d.c_str()), 0);  // exists already
 }
+
+// A stream past 2 GiB (a sparse file here) keeps reading from the right
+// place: the 32-bit position stops at its largest value instead of wrapping,
+// and asking the size does not move the real offset.
+TEST_F(FileStreamTest, StreamsPastTheThirtyTwoBitPosition) {
+  const std::string path = Path("large");
+  const long long big = 0x80000000LL + 64;
+  {
+    FileStream out(path.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+    ASSERT_EQ(0, ftruncate(out.Handle(), big));
+    ASSERT_EQ(0x7fffff00, out.Seek(0x7fffff00, 0));
+    std::string tail(512, 'q');
+    EXPECT_EQ(512, out.Write(tail.data(), 512));
+    EXPECT_EQ(0x7fffffff, out.Position());
+  }
+  FileStream in(path.c_str(), O_RDONLY);
+  EXPECT_EQ(0x7fffffff, in.Size());
+  ASSERT_EQ(0x7fffff00, in.Seek(0x7fffff00, 0));
+  char buffer[300];
+  ASSERT_EQ(300, in.Read(buffer, 300));
+  EXPECT_EQ(0x7fffffff, in.Position());
+  EXPECT_EQ(0x7fffffff, in.Size());
+  ASSERT_EQ(212, in.Read(buffer, 300)) << "the size query left the offset where reading stood";
+  EXPECT_EQ('q', buffer[211]);
+}
