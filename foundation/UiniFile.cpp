@@ -1,5 +1,7 @@
 #include "foundation/UiniFile.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -18,6 +20,12 @@ void UiniFile::Clear() {
 
 void UiniFile::Load(int quiet) {
   FILE* file = path_.c_str() != nullptr ? std::fopen(path_.c_str(), "rbe") : nullptr;
+  // Linux opens a folder for reading; Windows refused it as a file.
+  struct stat info {};
+  if (file != nullptr && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
   if (file == nullptr) {
     if (quiet) return;
     AnsiString text;

@@ -114,16 +114,18 @@ TEST_F(UiniFileTest, CrLfCountsAsOneCharacterInThePieceLimit) {
   EXPECT_EQ(Get(ini, "L", "next"), "2");
 }
 
-TEST_F(UiniFileTest, MissingFile) {
-  const std::string path = dir_ + "/missing.ini";
-  try {
-    UiniFile ini(path.c_str());
-    FAIL();
-  } catch (const FileException& e) {
-    EXPECT_EQ(std::string(e.what()), "Can not open ini file " + path + " ");
+// A folder cannot be opened as a file, as on Windows.
+TEST_F(UiniFileTest, MissingFileOrFolder) {
+  for (const std::string& path : {dir_ + "/missing.ini", dir_}) {
+    try {
+      UiniFile ini(path.c_str());
+      ADD_FAILURE() << path;
+    } catch (const FileException& e) {
+      EXPECT_EQ(std::string(e.what()), "Can not open ini file " + path + " ");
+    }
+    UiniFile quiet(path.c_str(), 1);
+    EXPECT_EQ(quiet.Sections().Count(), 0);
   }
-  UiniFile quiet(path.c_str(), 1);
-  EXPECT_EQ(quiet.Sections().Count(), 0);
   UiniFile none(nullptr, 1);
   EXPECT_EQ(none.Sections().Count(), 0);
 }
