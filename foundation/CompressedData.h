@@ -1,0 +1,36 @@
+#pragma once
+namespace UFC {
+
+class MemoryStream;
+
+// One zlib block as it travels: a 4-byte big-endian uncompressed length, then
+// a zlib stream. Type-18 tree nodes and the protected file's chunks use it.
+class CompressedData {
+ public:
+  // Reads length bytes from the stream as the block. Raises Exception when the
+  // stream holds fewer bytes or the block is shorter than its 4-byte prefix.
+  CompressedData(MemoryStream& stream, int length);
+  // Takes ownership of block, which was allocated with new[].
+  CompressedData(int originalSize, int size, unsigned char* block);
+  ~CompressedData();
+  CompressedData(const CompressedData&) = delete;
+  CompressedData& operator=(const CompressedData&) = delete;
+
+  // A new block of n bytes at zlib's default level, or null when zlib fails.
+  static CompressedData* Compress(const void* bytes, int n);
+
+  // Inflates into target. length holds the target's capacity on entry and the
+  // bytes produced on success. 1 on success, 0 when zlib reports an error.
+  int Uncompress(void* target, int& length) const;
+
+  int OriginalSize() const { return originalSize_; }
+  int Size() const { return size_; }
+  const unsigned char* Data() const { return block_; }
+
+ private:
+  int originalSize_ = 0;
+  int size_ = 0;
+  unsigned char* block_ = nullptr;
+};
+
+}  // namespace UFC

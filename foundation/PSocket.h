@@ -1,0 +1,94 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "foundation/AnsiString.h"
+#include "foundation/PCriticalSection.h"
+
+namespace UFC {
+
+// A thin stream socket. Every failure raises SocketException. Any thread may
+// close it: the descriptor is shut down at once, which wakes blocked calls,
+// and closed only once no call is using it, so a number never gets reused
+// under a thread still waiting on it.
+class PSocket {
+ public:
+  PSocket(int type, int nonBlocking);
+  virtual ~PSocket();
+  PSocket(const PSocket&) = delete;
+  PSocket& operator=(const PSocket&) = delete;
+
+  // Closes a socket still open, makes a new IPv4 socket and applies the
+  // stored blocking mode; returns the handle.
+  int Create();
+  void Close();
+  // An empty address or "any" binds every address.
+  void Bind(const AnsiString& address, int port);
+  // A local port of -1 binds nothing. Connects within the time-out whatever
+  // the blocking mode, which is restored afterwards.
+  void Connect(const AnsiString& host, int port, int timeoutSeconds, int localPort);
+  void WaitConnect(int64_t microseconds);
+
+  void SetOption(int level, int name, const void* value, int length);
+  void GetOption(int level, int name, void* value, int& length);
+  // Sets a socket-level 32-bit option and returns what the system then reports.
+  int SetIntOption(int name, int value);
+  void SetNoDelay(int value);
+  void SetNonBlocking(int flag);
+  int IsNonBlocking() const { return nonBlocking_; }
+
+  // One send; the count sent, 0 when it would block.
+  int SendSome(const void* data, int length);
+  void SendAll(const void* data, int length);
+  // One receive; the count received, 0 when it would block. The end of the
+  // connection raises.
+  int ReceiveSome(void* buffer, int length);
+  int Receive(void* buffer, int length) { return ReceiveSome(buffer, length); }
+  void ReceiveAll(void* buffer, int length);
+  // Drops the bytes that are waiting.
+  void Drain();
+
+  // -1 when there is no socket.
+  int Handle() const;
+  // Whoever reads or writes one whole frame holds the matching lock.
+  PCriticalSection& ReceiveLock() { return receiveLock_; }
+  PCriticalSection& SendLock() { return sendLock_; }
+
+ protected:
+  // Holds the descriptor open for the length of one call.
+  class FdUse {
+   public:
+    explicit FdUse(const PSocket& socket);
+    ~FdUse();
+    FdUse(const FdUse&) = delete;
+    FdUse& operator=(const FdUse&) = delete;
+    int fd() const { return fd_; }
+
+   private:
+    const PSocket& socket_;
+    int fd_;
+  };
+
+  // The descriptor in use, or raises "Invalid socket handle.".
+  static void RequireFd(const FdUse& use);
+
+ private:
+  const int type_;
+  int nonBlocking_;
+  PCriticalSection receiveLock_;
+  PCriticalSection sendLock_;
+
+  mutable std::mutex fdMutex_;
+  mutable std::condition_variable fdIdle_;
+  int fd_ = -1;           // guarded by fdMutex_
+  mutable int users_ = 0;  // calls running on fd_, guarded by fdMutex_
+};
+
+// The local host name.
+AnsiString GetHostName();
+// The first address of the host name that is neither loopback nor 0.0.0.0,
+// in dotted form; "127.0.0.1" when there is none.
+AnsiString GetLocalIP();
+
+}  // namespace UFC

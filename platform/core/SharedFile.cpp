@@ -1,0 +1,58 @@
+#include "platform/core/SharedFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+SharedFile::~SharedFile() { Close(); }
+
+SharedFileStep SharedFile::Open(const char* path, size_t size) {
+  Close();
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return SharedFileStep::Open;
+  // flock, not fcntl locks: only flock excludes a second open in this process.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return SharedFileStep::Open;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (static_cast<size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+    ::close(fd);
+    return SharedFileStep::Size;
+  }
+  void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (view == MAP_FAILED) {
+    ::close(fd);
+    return SharedFileStep::Map;
+  }
+  fd_ = fd;
+  view_ = view;
+  size_ = size;
+  return SharedFileStep::None;
+}
+
+void SharedFile::Flush() {
+  // The shared mapping already outlives a crash of the process; this only
+  // starts the write to the disk.
+  if (view_ != nullptr) ::msync(view_, size_, MS_ASYNC);
+}
+
+void SharedFile::Close() {
+  if (view_ != nullptr) {
+    ::msync(view_, size_, MS_SYNC);
+    ::munmap(view_, size_);
+    view_ = nullptr;
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);  // closing the last descriptor releases the flock
+    fd_ = -1;
+  }
+  size_ = 0;
+}
+
+
+}  // namespace platform
