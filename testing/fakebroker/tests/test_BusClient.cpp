@@ -185,7 +185,10 @@ TEST_F(BusClientTest, DeliversWithSenderAsIpAndTheBusSubjectOvertakesWaitingData
   ConnectAndAck();
   UFC::MTree t0, t1, t2, tq;
   broker_.SendData("S", "o", *MakeTree(t0, 0), 258);
-  ASSERT_TRUE(recorder_.WaitFor([&] { return held.load() == 1; }, kPatience) || held.load() == 1);
+  for (auto until = std::chrono::steady_clock::now() + kPatience; held.load() == 0;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   broker_.SendData("S", "p", *MakeTree(t1, 1), 0);
   broker_.SendData("S", "q", *MakeTree(t2, 2), -1);
   broker_.SendData("QARN", "admin", *MakeTree(tq, 9), 0);
