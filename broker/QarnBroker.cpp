@@ -103,7 +103,6 @@ int QarnBroker::Run(volatile std::sig_atomic_t* stop) {
         const short events = fds[i + 1].revents;
         if (peer.closing || events == 0) continue;
         if (events & (POLLIN | POLLHUP | POLLERR)) ReadFrom(peer);
-        if (!peer.closing && (events & POLLOUT) && !peer.Flush()) Drop(peer, "its socket failed");
       }
       if (fds[0].revents & POLLIN) Accept();
     }
@@ -111,6 +110,8 @@ int QarnBroker::Run(volatile std::sig_atomic_t* stop) {
       Ping();
       nextPing_ = Clock::now() + options_.pingInterval;
     }
+    for (const auto& peer : peers_)
+      if (!peer->closing && peer->HasBacklog() && !peer->Flush()) Drop(*peer, "its socket failed");
     Sweep();
   }
   WriteLog(" Qarn stopped.");
@@ -241,7 +242,7 @@ void QarnBroker::SendTo(QarnPeer& peer, const Frame& frame) {
     peer.closing = true;
     return;
   }
-  if (!peer.Flush()) Drop(peer, "its socket failed");
+  // Written at the end of the loop's turn, with whatever else is queued by then.
 }
 
 void QarnBroker::SendHeader(QarnPeer& peer, int act) {

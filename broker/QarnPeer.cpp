@@ -3,6 +3,7 @@
 #include "foundation/CSubjectRec.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,15 +63,32 @@ bool QarnPeer::Queue(const Frame& frame, size_t limit) {
 
 bool QarnPeer::Flush() {
   while (!output_.empty()) {
-    const auto& front = *output_.front();
-    const ssize_t n = send(fd_, front.data() + outputOffset_, front.size() - outputOffset_, MSG_DONTWAIT | MSG_NOSIGNAL);
+    // Many small frames go out in one call.
+    iovec parts[64];
+    int count = 0;
+    size_t skip = outputOffset_;
+    for (auto it = output_.begin(); it != output_.end() && count < 64; ++it, ++count) {
+      parts[count].iov_base = const_cast<unsigned char*>((*it)->data()) + skip;
+      parts[count].iov_len = (*it)->size() - skip;
+      skip = 0;
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<size_t>(count);
+    const ssize_t n = sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno == EAGAIN || errno == EWOULDBLOCK;
     }
-    outputOffset_ += static_cast<size_t>(n);
-    backlog_ -= static_cast<size_t>(n);
-    if (outputOffset_ == front.size()) {
+    size_t written = static_cast<size_t>(n);
+    backlog_ -= written;
+    while (written > 0) {
+      const size_t left = output_.front()->size() - outputOffset_;
+      if (written < left) {
+        outputOffset_ += written;
+        break;
+      }
+      written -= left;
       output_.pop_front();
       outputOffset_ = 0;
     }
