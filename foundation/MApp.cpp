@@ -64,7 +64,8 @@ void MApp::Shutdown() {
     pumpStoppedCv_.wait(lock, [this] { return pumpStopped_; });
   }
   resender_.reset();  // cancels a pending replay and joins it
-  socket_.reset();    // disconnects with notification and joins the receive thread
+  if (socket_->IsConnected()) CloseSocket();
+  socket_.reset();  // joins the receive thread
 }
 
 void MApp::StartBroker() {
@@ -109,7 +110,7 @@ void MApp::OnConnect(PClientSocket* socket) {
     WriteLog(" Send connected ack failed, try to reconnect server.");
     needConnect_.store(1);
     NotifyStatus(kStatusConnectSend);
-    socket->Disconnect(1);
+    CloseSocket();
   }
 }
 
@@ -120,14 +121,34 @@ void MApp::OnDisconnect(PClientSocket* socket) {
     WriteLog(" Send a disconnect acknowledgement failed.");
   }
   acknowledged_.store(0);
+  if (closing_.load() == 0) {
+    // Nobody here asked for it: the socket's thread met a failed receive
+    // (a reset connection). Report it as the receive failure it is.
+    needConnect_.store(1);
+    NotifyStatus(kStatusReceive);
+    return;
+  }
   NotifyDisconnected();
+}
+
+int MApp::CloseSocket() {
+  closing_.fetch_add(1);
+  int result = 0;
+  try {
+    result = socket_->Disconnect(1);
+  } catch (...) {
+    closing_.fetch_sub(1);
+    throw;
+  }
+  closing_.fetch_sub(1);
+  return result;
 }
 
 void MApp::OnIdle(PClientSocket*) {}
 
 int MApp::Disconnect() {
   WriteLog(" Close Qarn connection FD:%d", socket_->Handle());
-  return socket_->Disconnect(1);
+  return CloseSocket();
 }
 
 // Receive thread: one frame.
@@ -163,7 +184,10 @@ int MApp::OnReceive(PClientSocket* socket) {
     acknowledged_.store(0);
     socket->Disconnect(0);
     NotifyStatus(kStatusReceive);
-    return 0;
+    // Already closed here. Asking the socket to drop the connection as well
+    // would race with a reconnect that the status report may trigger, and
+    // close the new connection instead.
+    return 1;
   }
 }
 
@@ -312,7 +336,7 @@ void MApp::Start(int autoConnect) {
 
 void MApp::Stop() {
   running_.store(0);
-  if (socket_->IsConnected()) socket_->Disconnect(1);
+  if (socket_->IsConnected()) CloseSocket();
   {
     std::unique_lock lock(pumpMutex_);
     pumpStoppedCv_.wait_for(lock, std::chrono::seconds(kStopWaitSeconds), [this] { return pumpStopped_; });

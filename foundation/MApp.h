@@ -114,6 +114,8 @@ class MApp : public SocketClientListener {
   void RegisterAll();
   void OpenQueueFile();
   void DropConnection(int status);
+  // Disconnects with notification, marked as asked for by this side.
+  int CloseSocket();
   void DeliverQueued();
 
   std::unique_ptr<PClientSocket> socket_;
@@ -132,6 +134,7 @@ class MApp : public SocketClientListener {
   std::atomic<int> acknowledged_{0};
   std::atomic<int> running_{0};
   std::atomic<int> needConnect_{1};
+  std::atomic<int> closing_{0};  // > 0 while this side closes the connection itself
   std::atomic<MAppListener*> listener_{nullptr};
   bool shutDown_ = false;
 

@@ -209,7 +209,7 @@ TEST_F(QarnTest, ABrokerKilledMidStreamIsReportedByEveryClient) {
     EXPECT_TRUE(s->recorder.WaitFor([&] { return s->recorder.HasStatus(UFC::MApp::kStatusReceive); }));
   EXPECT_TRUE(pub->recorder.WaitFor([&] {
     return pub->recorder.HasStatus(UFC::MApp::kStatusReceive) || pub->recorder.HasStatus(UFC::MApp::kStatusSend);
-  }));
+  })) << ::testing::PrintToString(pub->recorder.Locked([&] { return pub->recorder.statuses; }));
   go = false;
   publisher.join();
   for (auto& s : subs) EXPECT_FALSE(s->app->IsConnected());
