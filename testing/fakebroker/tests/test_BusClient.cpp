@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 using UFC::FerkHeader;
@@ -319,6 +321,26 @@ TEST_F(BusClientTest, AFullReceiveQueueDropsTheFrameAfterTenSeconds) {
     return 0;
   });
   EXPECT_TRUE(app_->IsConnected());
+}
+
+TEST(BusClientBroker, EveryClientStartsTheBrokerFromQarnlibPathInThatFolder) {
+  TempDir dir;
+  std::filesystem::create_directory("lib dir");  // a blank: no shell may split it
+  {
+    std::ofstream script("lib dir/qarn");
+    script << "#!/bin/sh\necho \"$PWD $#\" > started\n";
+  }
+  std::filesystem::permissions("lib dir/qarn", std::filesystem::perms::owner_all);
+  setenv("QARNLIB_PATH", "lib dir", 1);  // relative, as a user may set it
+  UFC::MApp app(1, 8192);
+  const std::string started = dir.Path() + "/lib dir/started";
+  std::string line;
+  for (auto until = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < until;) {
+    std::ifstream in(started);
+    if (std::getline(in, line) && !line.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(line, dir.Path() + "/lib dir 0");  // run in its folder, with no arguments
 }
 
 }  // namespace
