@@ -1,8 +1,7 @@
 #pragma once
-#include <fcntl.h>
-
 #include "foundation/AnsiString.h"
 #include "foundation/PStream.h"
+#include "platform/core/FileFlags.h"
 
 namespace UFC {
 

@@ -31,11 +31,17 @@ void StartNetwork() {
     std::fflush(stdout);
     std::exit(-1);
   }
-  // A longer name is cut to the buffer rather than ending the host process.
+  internal::StoreHostName(name);
+}
+
+namespace internal {
+// A longer name is cut to the buffer rather than ending the host process.
+void StoreHostName(const std::string& name) {
   const size_t n = name.size() < sizeof LocalHostName - 1 ? name.size() : sizeof LocalHostName - 1;
   std::memcpy(LocalHostName, name.data(), n);
   LocalHostName[n] = '\0';
 }
+}  // namespace internal
 
 void InitNetwork() {
   DetectByteOrder();

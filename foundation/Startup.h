@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace UFC {
 
@@ -16,7 +17,8 @@ void StartNetwork();
 int IsLittleEndian();
 
 namespace internal {
-extern int g_swapBytes;
+// Stores a host name in LocalHostName, cut to 63 characters.
+void StoreHostName(const std::string& name);
 }  // namespace internal
 
 }  // namespace UFC

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/MemoryStream.h"
@@ -14,6 +15,14 @@ TEST(Startup, RecordsByteOrderAndHostName) {
   EXPECT_EQ(IsLittleEndian(), 1);  // x86-64 and arm64 Linux
   EXPECT_GT(std::strlen(LocalHostName), 0u);
   EXPECT_LT(std::strlen(LocalHostName), sizeof LocalHostName);
+}
+
+TEST(Startup, LongHostNameIsCut) {
+  const std::string saved = LocalHostName;
+  internal::StoreHostName(std::string(100, 'h'));
+  EXPECT_EQ(std::string(LocalHostName), std::string(63, 'h'));
+  internal::StoreHostName(saved);
+  EXPECT_EQ(std::string(LocalHostName), saved);
 }
 
 TEST(Codecs, Int32Table) {

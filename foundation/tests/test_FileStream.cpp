@@ -30,7 +30,7 @@ class FileStreamTest : public ::testing::Test {
 TEST_F(FileStreamTest, ReadWriteSeekSize) {
   const std::string p = Path("a.bin");
   {
-    FileStream f(p.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+    FileStream f(p.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY);
     EXPECT_EQ(f.Write("hello world", 11), 11);
     EXPECT_EQ(f.Position(), 11);
     EXPECT_EQ(f.Seek(6, 0), 6);

@@ -42,3 +42,27 @@ TEST(CodePage, ProcessSettingIsUsed) {
   EXPECT_EQ(Utf16ToUtf8(u"\u4e2d"), "\xe4\xb8\xad");
   EXPECT_EQ(Utf8ToUtf16("\xe4\xb8\xad"), u"\u4e2d");
 }
+
+// The variable is read when the setting is first asked for, so each case
+// runs in a fresh process.
+TEST(CodePageDeathTest, EnvironmentVariableOverridesDefault) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("QX_ANSI_CODEPAGE", "1252", 1);
+        std::_Exit(GetACP() == 1252 && Utf16ToAnsi(u"\u00e9") == "\xe9" ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        setenv("QX_ANSI_CODEPAGE", "not-a-page", 1);
+        std::_Exit(GetACP() == 950 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        setenv("QX_ANSI_CODEPAGE", "99999", 1);
+        std::_Exit(GetACP() == 950 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
