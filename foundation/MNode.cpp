@@ -65,7 +65,8 @@ MNode::MNode(const AnsiString& name, int type, int size, const void* value) : na
     case kString:
     case kBytes:
     case kCompressed:
-      SetBuffer(value, size < 0 ? 0 : size);
+      size_ = size < 0 ? 0 : size;
+      SetBuffer(value, size_);
       break;
     case kInt32:
     case kInt32b:
@@ -163,18 +164,18 @@ void MNode::WriteTo(MemoryStream& stream) const {
 }
 
 void MNode::ReadFrom(MemoryStream& stream) {
+  // Decoded into locals first, so a failure leaves this node whole.
   AnsiString name = ReadName(stream);
-  const int32_t size = ReadInt32(stream, "a node size");
+  int32_t size = ReadInt32(stream, "a node size");
   const int32_t type = ReadInt32(stream, "a node type");
-  MNode decoded(name, 0);  // built aside, so a failure leaves this node whole
-  decoded.type_ = type;
-  decoded.size_ = size;
+  std::unique_ptr<unsigned char[]> buffer;
+  decltype(inline_) slot{};
   if (type == kString || type == kBytes) {
     if (size < 0 || size > Remaining(stream))
       throw Exception("Tree decode error: node value of " + std::to_string(size) + " bytes exceeds the data");
-    decoded.buffer_ = new unsigned char[static_cast<size_t>(size) + 1];
-    stream.Read(decoded.buffer_, size);
-    decoded.buffer_[size] = 0;  // a text without its NUL still ends here
+    buffer.reset(new unsigned char[static_cast<size_t>(size) + 1]);
+    stream.Read(buffer.get(), size);
+    buffer[static_cast<size_t>(size)] = 0;  // a text without its NUL still ends here
   } else if (type == kCompressed) {
     if (size < 4 || size > Remaining(stream))
       throw Exception("Tree decode error: compressed block of " + std::to_string(size) + " bytes exceeds the data");
@@ -182,26 +183,25 @@ void MNode::ReadFrom(MemoryStream& stream) {
     const int64_t declared = block.OriginalSize();
     if (declared < 0 || declared > (static_cast<int64_t>(size) - 4) * kMaxInflateRatio + 64 || declared > kMaxInflatedNode)
       throw Exception("Tree decode error: bad uncompressed length " + std::to_string(declared));
-    decoded.buffer_ = new unsigned char[static_cast<size_t>(declared) + 1];
+    buffer.reset(new unsigned char[static_cast<size_t>(declared) + 1]);
     int produced = static_cast<int>(declared);
-    if (!block.Uncompress(decoded.buffer_, produced)) throw Exception("Tree decode error: compressed block does not inflate");
-    decoded.size_ = produced;
-    decoded.buffer_[produced] = 0;
+    if (!block.Uncompress(buffer.get(), produced)) throw Exception("Tree decode error: compressed block does not inflate");
+    size = produced;
+    buffer[static_cast<size_t>(produced)] = 0;
   } else if (type == kDouble) {
     if (Remaining(stream) < 8) throw Exception("Tree decode error: stream ends in a double value");
     NetDouble d;
     d.ReadFrom(stream);
-    decoded.inline_.f64 = d.Value();
+    slot.f64 = d.Value();
   } else {
-    decoded.inline_.i32 = ReadInt32(stream, "a node value");  // size kept as received
+    slot.i32 = ReadInt32(stream, "a node value");  // size kept as received
   }
   FreeValue();
-  name_ = decoded.name_;
-  type_ = decoded.type_;
-  size_ = decoded.size_;
-  inline_ = decoded.inline_;
-  buffer_ = decoded.buffer_;
-  decoded.buffer_ = nullptr;
+  name_ = std::move(name);
+  type_ = type;
+  size_ = size;
+  inline_ = slot;
+  buffer_ = buffer.release();
 }
 
 }  // namespace UFC

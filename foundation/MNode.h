@@ -57,6 +57,8 @@ class MNode {
   static bool HasBuffer(int type) { return type == kString || type == kBytes || type == kCompressed; }
 
  protected:
+  friend class MTree;  // indexes nodes by name without copying it
+
   // The node part of a tree: name "MTree", type 2, no value.
   MNode();
 

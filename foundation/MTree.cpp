@@ -12,13 +12,13 @@ MTree::~MTree() { Clear(); }
 
 void MTree::Add(MNode* node) {
   if (node == nullptr) return;
-  if (MNode* existing = index_.Get(node->Name())) {
+  if (MNode* existing = index_.Get(node->name_)) {
     *existing = *node;  // keeps the first occurrence's place in the order
     delete node;
     return;
   }
   enumerator_.Add(node);
-  index_.Put(node->Name(), node);
+  index_.Put(node->name_, node);
 }
 
 void MTree::AddInt(const AnsiString& name, int value) { Add(new MNode(name, value)); }

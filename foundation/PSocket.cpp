@@ -61,7 +61,7 @@ int PSocket::Create() {
     std::scoped_lock lock(fdMutex_);
     fd_ = fd;
   }
-  SetNonBlocking(nonBlocking_);
+  SetNonBlocking(nonBlocking_.load());
   return fd;
 }
 
@@ -102,7 +102,7 @@ void PSocket::Connect(const AnsiString& host, int port, int timeoutSeconds, int 
     addr = found.front();
     WriteLog(" Resolve url[%s]->IP[%s]", SafeStr(host), platform::FormatIPv4(addr).c_str());
   }
-  const bool wasBlocking = nonBlocking_ == 0;
+  const bool wasBlocking = nonBlocking_.load() == 0;
   if (wasBlocking) SetNonBlocking(1);
   const int err = platform::SocketConnect(use.fd(), addr, static_cast<uint16_t>(port));
   if (err != 0 && err != EINPROGRESS) {
@@ -169,7 +169,7 @@ void PSocket::SetNonBlocking(int flag) {
   RequireFd(use);
   if (platform::SocketSetNonBlocking(use.fd(), flag == 1) != 0)
     throw SocketException("throw exception when setting block mode");
-  nonBlocking_ = flag == 1 ? 1 : 0;
+  nonBlocking_.store(flag == 1 ? 1 : 0);
 }
 
 int PSocket::SendSome(const void* data, int length) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -36,7 +37,7 @@ class PSocket {
   int SetIntOption(int name, int value);
   void SetNoDelay(int value);
   void SetNonBlocking(int flag);
-  int IsNonBlocking() const { return nonBlocking_; }
+  int IsNonBlocking() const { return nonBlocking_.load(); }
 
   // One send; the count sent, 0 when it would block.
   int SendSome(const void* data, int length);
@@ -75,7 +76,7 @@ class PSocket {
 
  private:
   const int type_;
-  int nonBlocking_;
+  std::atomic<int> nonBlocking_;  // the receive thread reads it while the owner sets options
   PCriticalSection receiveLock_;
   PCriticalSection sendLock_;
 

@@ -52,7 +52,7 @@ class LoopbackServer {
     return true;
   }
 
-  // Reads exactly n bytes, waiting up to 10 seconds for each piece.
+  // Reads exactly n bytes, waiting up to 10 seconds for each chunk.
   std::vector<uint8_t> Read(size_t n) {
     std::vector<uint8_t> out;
     uint8_t buf[65536];

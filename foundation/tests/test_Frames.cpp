@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,6 +13,7 @@
 #include "foundation/DataMessage.h"
 #include "foundation/Exception.h"
 #include "foundation/FerkHeader.h"
+#include "foundation/FileStream.h"
 #include "foundation/MTree.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/PClientSocket.h"
@@ -412,4 +416,29 @@ TEST(Frames, DataMessageBuiltToSendAlsoGivesItsTree) {
   m.GetTree(back);
   m.GetTree(back);
   EXPECT_EQ(1, back.Count());
+}
+
+TEST(Frames, FramesStoredInAFileLoadBackUntilACutShortTail) {
+  char dir[] = "/tmp/frames-XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(dir));
+  const std::string path = std::string(dir) + "/App.que";
+  MTree t;
+  t.Add(new MNode("DATA", "record"));
+  {
+    FileStream file(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_BINARY);
+    DataMessage(0, "TO.TSE", "u1", t).Store(file);
+    DataMessage(0, "TO.OTC", "u2", t).Store(file);
+    const Bytes tail = Header(64, 0, 0, 100, 164);  // a frame whose body never got written
+    file.Write(tail.data(), static_cast<int>(tail.size()));
+  }
+  FileStream file(path.c_str(), O_RDONLY | O_BINARY);
+  std::vector<std::string> subjects;
+  while (std::unique_ptr<FerkHeader> f = std::unique_ptr<FerkHeader>(FerkHeader::Load(file))) {
+    auto* d = dynamic_cast<DataMessage*>(f.get());
+    ASSERT_NE(nullptr, d);
+    subjects.push_back(SafeStr(d->Subject()));
+  }
+  EXPECT_EQ((std::vector<std::string>{"TO.TSE", "TO.OTC"}), subjects);
+  ::unlink(path.c_str());
+  ::rmdir(dir);
 }

@@ -86,8 +86,8 @@ std::string ErrorOf(PClientSocket& s, const AnsiString& host, int port, int time
 }  // namespace
 
 TEST(PClientSocket, InvalidTargetIsRefusedWithoutASocket) {
+  Recorder r;  // outlives the socket, which notifies it when destroyed
   PClientSocket s("127.0.0.1", 0, 0);
-  Recorder r;
   s.SetListener(&r);
   EXPECT_EQ("Invalidate port number or IP address.", ErrorOf(s, "127.0.0.1", 0, 1));
   EXPECT_EQ("Invalidate port number or IP address.", ErrorOf(s, "127.0.0.1", -5, 1));
@@ -129,8 +129,8 @@ TEST(PClientSocket, SilentHostTimesOut) {
 
 TEST(PClientSocket, ConnectByNameStoresThePeerAndNotifies) {
   LoopbackServer server;
+  Recorder r;  // outlives the socket, which notifies it when destroyed
   PClientSocket s("localhost", server.port(), 1);
-  Recorder r;
   s.SetListener(&r);
   s.Connect("localhost", server.port(), 10);
   EXPECT_EQ(1, s.IsConnected());
@@ -148,8 +148,8 @@ TEST(PClientSocket, ConnectByNameStoresThePeerAndNotifies) {
 
 TEST(PClientSocket, PeerCloseReachesTheListener) {
   LoopbackServer server;
+  Recorder r;  // outlives the socket, which notifies it when destroyed
   PClientSocket s("127.0.0.1", server.port(), 1);
-  Recorder r;
   s.SetListener(&r);
   s.Open(10);
   ASSERT_TRUE(server.Accept());
@@ -163,8 +163,8 @@ TEST(PClientSocket, PeerCloseReachesTheListener) {
 
 TEST(PClientSocket, OwnDisconnectWakesTheBlockedReceiveWithoutAFailure) {
   LoopbackServer server;
+  Recorder r;  // outlives the socket, which notifies it when destroyed
   PClientSocket s("127.0.0.1", server.port(), 1);
-  Recorder r;
   s.SetListener(&r);
   s.Open(10);
   ASSERT_TRUE(server.Accept());
@@ -187,8 +187,8 @@ TEST(PClientSocket, OwnDisconnectWakesTheBlockedReceiveWithoutAFailure) {
 TEST(PClientSocket, ConcurrentDisconnectsNotifyOnce) {
   for (int round = 0; round < 20; ++round) {
     LoopbackServer server;
+    Recorder r;  // outlives the socket, which notifies it when destroyed
     PClientSocket s("127.0.0.1", server.port(), 1);
-    Recorder r;
     s.SetListener(&r);
     s.Open(10);
     ASSERT_TRUE(server.Accept());
