@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 namespace qarn {
 
@@ -156,7 +157,15 @@ void QarnBroker::ReadFrom(QarnPeer& peer) {
     const size_t whole = static_cast<size_t>(FerkHeader::kHeaderSize) + static_cast<size_t>(size);
     if (input.size() - offset < whole) break;
     peer.Heard();
-    HandleFrame(peer, act, sender, id, header, static_cast<int>(whole));
+    try {
+      HandleFrame(peer, act, sender, id, header, static_cast<int>(whole));
+    } catch (const UFC::Exception&) {
+      Drop(peer, "it sent a malformed frame");
+      break;
+    } catch (const std::bad_alloc&) {
+      Drop(peer, "its frame could not be held in memory");
+      break;
+    }
     offset += whole;
   }
   input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(std::min(offset, input.size())));

@@ -15,6 +15,7 @@
 #include "foundation/PClientSocket.h"
 #include "foundation/PThread.h"
 #include "foundation/SocketException.h"
+#include "foundation/TimeUtil.h"
 #include "foundation/UnregistMessage.h"
 #include "platform/win/ShellApi.h"
 
@@ -35,12 +36,6 @@ namespace {
 constexpr int kSocketBufferBytes = 1048576;
 // The offline queue file holds what the application could not send: its own.
 constexpr int kQueueFileMode = 0600;
-
-AnsiString CurrentDir() {
-  std::string dir(4096, '\0');
-  if (getcwd(dir.data(), dir.size()) == nullptr) return AnsiString(".");
-  return AnsiString(dir.c_str());
-}
 
 }  // namespace
 
@@ -79,7 +74,7 @@ void MApp::SetApplicationName(const AnsiString& name) {
     throw FileException(" Application name [" + text + "] cannot name a queue file in the current folder.");
   }
   name_ = name;
-  queuePath_ = CurrentDir() + "/" + name_ + ".que";
+  queuePath_ = GetCurrentDir() + "/" + name_ + ".que";
 }
 
 int MApp::IsConnected() const { return socket_ != nullptr && socket_->IsConnected(); }

@@ -306,6 +306,59 @@ TEST_F(QarnTest, ASecondBrokerOnATakenPortExitsQuietly) {
   EXPECT_TRUE(a->Connect());  // the first one still serves
 }
 
+// A raw loopback connection to the broker; true when the broker closed it within 30 s.
+bool BrokerCloses(int port, const std::vector<unsigned char>& bytes) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+  send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  bool closed = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!closed && std::chrono::steady_clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) == 1) {
+      unsigned char buffer[256];
+      closed = recv(fd, buffer, sizeof buffer, 0) <= 0;
+    }
+  }
+  close(fd);
+  return closed;
+}
+
+const std::vector<unsigned char> kHello = {0, 0, 0, 71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 77, 0, 0, 0, 2, 'M', 0};
+
+TEST_F(QarnTest, MalformedInputDropsOnlyThatClient) {
+  StartBroker();
+  auto live = NewClient("LIVE");
+  live->Subscribe("S", "all");
+  ASSERT_TRUE(live->Connect());
+  auto with = [](std::vector<unsigned char> bytes) {
+    std::vector<unsigned char> all = kHello;
+    all.insert(all.end(), bytes.begin(), bytes.end());
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  };
+  const std::vector<Case> cases = {
+      {"bad checksum", with({0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 65})},
+      {"negative size", with({0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 63})},
+      {"huge size", with({0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0x3F})},
+      {"garbage before the connect message", {'G', 'E', 'T', ' ', '/', ' ', 'H', 'T', 'T', 'P', '/', '1', '.', '1',
+                                              '\r', '\n', '\r', '\n', 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(BrokerCloses(port_, c.bytes)) << c.what;
+  auto pub = NewClient("P");
+  ASSERT_TRUE(pub->Connect());
+  pub->Publish("S", "x", 1);
+  EXPECT_TRUE(live->WaitCount(1));
+  EXPECT_EQ(qarn_->WaitExit(std::chrono::seconds(1)), -1) << "the broker must still run";
+}
+
 TEST_F(QarnTest, ClientsThatStopAnsweringPingsAreDroppedAndLiveOnesStay) {
   StartBroker({"--ping-interval", "0.2", "--ping-timeout", "1"});
   auto live = NewClient("LIVE");
