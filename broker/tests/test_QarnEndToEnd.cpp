@@ -184,6 +184,24 @@ TEST_F(QarnTest, AWindowClientGetsEverythingOnItsOwnThread) {
   });
 }
 
+TEST_F(QarnTest, WhatWasStoredOfflineReachesSubscribersAfterTheNextConnect) {
+  StartBroker();
+  auto a = NewClient("OFF"), b = NewClient("B");
+  b->Subscribe("S", "all");
+  ASSERT_TRUE(b->Connect());
+  ASSERT_TRUE(a->Connect());  // creates the empty queue file
+  ASSERT_EQ(a->app->Disconnect(), 1);
+  for (int n = 1; n <= 3; ++n) {
+    UFC::MTree tree;
+    EXPECT_EQ(a->app->Publish("S", "o", *MakeTree(tree, n), 1), 0);  // kept for later
+  }
+  ASSERT_TRUE(a->recorder.WaitFor([&] { return a->recorder.HasStatus(UFC::MApp::kStatusNotConnected); }));
+  EXPECT_TRUE(b->Ns().empty());
+  ASSERT_EQ(a->app->Connect(10), 1);
+  ASSERT_TRUE(b->WaitCount(3));
+  EXPECT_EQ(b->Ns(), (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(QarnTest, ABrokerKilledMidStreamIsReportedByEveryClient) {
   StartBroker();
   auto pub = NewClient("P");
