@@ -116,7 +116,9 @@ TEST_F(OfflineQueueTest, StoredFramesAreReplayedInOrderAfterTheNextConnectThenTh
   for (int i = 0; i < 3; ++i) {
     RawFrame frame;
     ASSERT_TRUE(broker_.ReadFrame(&frame, 10000));
-    if (i == 0) EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(1900));
+    if (i == 0) {
+      EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(1900));
+    }
     EXPECT_EQ(frame.act, FerkHeader::kData);
     auto header = FakeBroker::HeaderBytes(frame.act, frame.sender, frame.id, static_cast<int>(frame.body.size()),
                                           frame.checksum);
