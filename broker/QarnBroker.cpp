@@ -111,12 +111,21 @@ int QarnBroker::Run(volatile std::sig_atomic_t* stop) {
       Ping();
       nextPing_ = Clock::now() + options_.pingInterval;
     }
-    for (const auto& peer : peers_)
-      if (!peer->closing && peer->HasBacklog() && !peer->Flush()) Drop(*peer, "its socket failed");
-    Sweep();
+    FinishTurn();
   }
   WriteLog(" Qarn stopped.");
   return 0;
+}
+
+void QarnBroker::FinishTurn() {
+  for (const auto& peer : peers_)
+    if (!peer->closing && peer->HasBacklog() && !peer->Flush()) Drop(*peer, "its socket failed");
+  Sweep();
+}
+
+QarnPeer& QarnBroker::AddPeer(int fd, uint32_t ip, std::string address) {
+  peers_.push_back(std::make_unique<QarnPeer>(fd, ip, std::move(address)));
+  return *peers_.back();
 }
 
 void QarnBroker::Accept() {
@@ -130,12 +139,17 @@ void QarnBroker::Accept() {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
     const std::string where = std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
-    peers_.push_back(std::make_unique<QarnPeer>(fd, ntohl(address.sin_addr.s_addr), where));
+    AddPeer(fd, ntohl(address.sin_addr.s_addr), where);
   }
 }
 
 void QarnBroker::ReadFrom(QarnPeer& peer) {
   const bool open = peer.ReadAvailable();
+  HandleInput(peer);
+  if (!open && !peer.closing) Drop(peer, "it closed the connection");
+}
+
+void QarnBroker::HandleInput(QarnPeer& peer) {
   std::vector<unsigned char>& input = peer.Input();
   size_t offset = 0;
   while (!peer.closing && input.size() - offset >= static_cast<size_t>(FerkHeader::kHeaderSize)) {
@@ -169,7 +183,6 @@ void QarnBroker::ReadFrom(QarnPeer& peer) {
     offset += whole;
   }
   input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(std::min(offset, input.size())));
-  if (!open && !peer.closing) Drop(peer, "it closed the connection");
 }
 
 void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const unsigned char* frame, int size) {

@@ -41,6 +41,14 @@ class QarnBroker {
   // Runs until stop becomes non-zero; returns the exit code.
   int Run(volatile std::sig_atomic_t* stop);
 
+  // The steps of one turn of the loop, open so that a fuzzer can drive them
+  // without a listening socket: take a connected descriptor as a client,
+  // handle the whole frames its input holds, write what is queued and let go
+  // of the clients that were dropped.
+  QarnPeer& AddPeer(int fd, uint32_t ip, std::string address);
+  void HandleInput(QarnPeer& peer);
+  void FinishTurn();
+
  private:
   void Accept();
   void ReadFrom(QarnPeer& peer);
