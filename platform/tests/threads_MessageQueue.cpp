@@ -212,9 +212,9 @@ TEST_F(MessageQueueTest, GetMessageEndsOnQuitAndRejectsABadWindow) {
   PostMessage(hwnd, WM_USER + 2, 0, 1);
   PostQuitMessage(3);
   MSG msg;
-  EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
   DispatchMessage(&msg);
-  EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(GetMessage(&msg, nullptr, 0, 0), 0);
   EXPECT_EQ(msg.wParam, 3u);
   DestroyWindow(hwnd);
   EXPECT_EQ(GetMessage(&msg, hwnd, 0, 0), -1);
@@ -227,7 +227,7 @@ TEST_F(MessageQueueTest, GetMessageWaitsForAPostFromAnotherThread) {
     PostMessage(hwnd, WM_USER + 2, 0, 42);
   });
   MSG msg;
-  ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), TRUE);
+  ASSERT_EQ(GetMessage(&msg, nullptr, 0, 0), 1);
   EXPECT_EQ(msg.lParam, 42);
   poster.join();
   EXPECT_FALSE(WaitMessageTimeout(10));

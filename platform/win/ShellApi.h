@@ -6,7 +6,7 @@
 // descriptors. The child is reaped by a detached waiter.
 #include "platform/win/WinTypes.h"
 
-#define SW_HIDE 0
+constexpr int SW_HIDE = 0;
 
 // Above 32 when the program was started; 2 (file not found) or another small
 // code otherwise. Only "open" (or a null verb) with no parameters is supported.

@@ -18,13 +18,6 @@ typedef struct HICON__* HICON;
 typedef struct HCURSOR__* HCURSOR;
 typedef struct HBRUSH__* HBRUSH;
 
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
-
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
 // Called for a posted message that is dropped instead of dispatched (its
@@ -62,16 +55,19 @@ struct WNDCLASSEX {
   HICON hIconSm;
 };
 
-#define WM_NULL 0x0000
-#define WM_DESTROY 0x0002
-#define WM_QUIT 0x0012
-#define WM_USER 0x0400
+// Constants rather than macros, so that other layers may use the same names
+// inside their own namespaces.
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_USER = 0x0400;
 
-#define CS_VREDRAW 0x0001
-#define CS_HREDRAW 0x0002
-#define WS_OVERLAPPEDWINDOW 0x00CF0000L
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 
-#define PM_NOREMOVE 0x0000
-#define PM_REMOVE 0x0001
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
 
-#define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<intptr_t>(-3)))
+// The parent that makes a window message-only.
+inline HWND const HWND_MESSAGE = reinterpret_cast<HWND>(static_cast<intptr_t>(-3));

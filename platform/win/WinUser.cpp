@@ -13,6 +13,11 @@ using platform::MessageQueue;
 using platform::WindowTable;
 
 namespace {
+constexpr BOOL kTrue = 1;
+constexpr BOOL kFalse = 0;
+}  // namespace
+
+namespace {
 
 // The calling thread's queue, made on first use. When the thread ends, its
 // windows go and whatever is still queued is discarded.
@@ -56,8 +61,8 @@ ATOM RegisterClassEx(const WNDCLASSEX* wc) {
 }
 
 BOOL UnregisterClass(const char* className, HINSTANCE instance) {
-  if (className == nullptr) return FALSE;
-  return WindowTable::Instance().UnregisterClass(className, instance) ? TRUE : FALSE;
+  if (className == nullptr) return kFalse;
+  return WindowTable::Instance().UnregisterClass(className, instance) ? kTrue : kFalse;
 }
 
 HWND CreateWindowEx(DWORD, const char* className, const char*, DWORD, int, int, int, int, HWND parent, HMENU,
@@ -71,20 +76,20 @@ HWND CreateWindowEx(DWORD, const char* className, const char*, DWORD, int, int, 
 BOOL DestroyWindow(HWND hwnd) {
   std::vector<MSG> dropped;
   WNDPROC proc = WindowTable::Instance().RemoveWindow(hwnd, GetCurrentThreadId(), &dropped);
-  if (proc == nullptr) return FALSE;
+  if (proc == nullptr) return kFalse;
   platform::DiscardMessages(dropped);
   proc(hwnd, WM_DESTROY, 0, 0);
-  return TRUE;
+  return kTrue;
 }
 
-BOOL IsWindow(HWND hwnd) { return WindowTable::Instance().IsWindow(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) { return WindowTable::Instance().IsWindow(hwnd) ? kTrue : kFalse; }
 
 LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 BOOL PostMessageWithDiscard(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, MSGDISCARDPROC discard) {
   const MSG msg = MakeMsg(hwnd, message, wParam, lParam, discard);
-  if (hwnd == nullptr) return CurrentQueue().Post(msg) ? TRUE : FALSE;
-  return WindowTable::Instance().Post(msg) ? TRUE : FALSE;
+  if (hwnd == nullptr) return CurrentQueue().Post(msg) ? kTrue : kFalse;
+  return WindowTable::Instance().Post(msg) ? kTrue : kFalse;
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -100,12 +105,12 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
   if (hwnd != nullptr && !IsWindow(hwnd)) return -1;
   MessageQueue& queue = CurrentQueue();
   while (!queue.Take(msg, hwnd, filterMin, filterMax, true)) queue.WaitFor(hwnd, filterMin, filterMax, -1);
-  return msg->message == WM_QUIT ? FALSE : TRUE;
+  return msg->message == WM_QUIT ? kFalse : kTrue;
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg) {
-  if (msg == nullptr) return FALSE;
-  return CurrentQueue().Take(msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+  if (msg == nullptr) return kFalse;
+  return CurrentQueue().Take(msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0) ? kTrue : kFalse;
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
@@ -120,13 +125,13 @@ LRESULT DispatchMessage(const MSG* msg) {
   return proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }  // no keyboard input here
+BOOL TranslateMessage(const MSG*) { return kFalse; }  // no keyboard input here
 
-BOOL WaitMessage() { return CurrentQueue().WaitFor(nullptr, 0, 0, -1) ? TRUE : FALSE; }
+BOOL WaitMessage() { return CurrentQueue().WaitFor(nullptr, 0, 0, -1) ? kTrue : kFalse; }
 
 BOOL WaitMessageTimeout(DWORD timeoutMs) {
   const int ms = timeoutMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(timeoutMs);
-  return CurrentQueue().WaitFor(nullptr, 0, 0, ms) ? TRUE : FALSE;
+  return CurrentQueue().WaitFor(nullptr, 0, 0, ms) ? kTrue : kFalse;
 }
 
 int GetMessageQueueFd() { return CurrentQueue().Fd(); }

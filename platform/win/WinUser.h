@@ -35,7 +35,7 @@ BOOL TranslateMessage(const MSG* msg);
 BOOL WaitMessage();
 
 // Linux additions, so that another event loop can pump this thread's queue:
-// waits up to timeoutMs for a message (TRUE when one is there) ...
+// waits up to timeoutMs for a message (non-zero when one is there) ...
 BOOL WaitMessageTimeout(DWORD timeoutMs);
 // ... and a descriptor of the calling thread's queue, readable while it holds
 // messages (poll/epoll/QSocketNotifier it, then PeekMessage until empty).
