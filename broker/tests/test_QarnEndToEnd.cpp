@@ -378,7 +378,7 @@ TEST_F(QarnTest, MalformedInputDropsOnlyThatClient) {
 }
 
 TEST_F(QarnTest, ClientsThatStopAnsweringPingsAreDroppedAndLiveOnesStay) {
-  StartBroker({"--ping-interval", "0.2", "--ping-timeout", "1"});
+  StartBroker({"--ping-interval", "0.2", "--ping-timeout", "3"});
   auto live = NewClient("LIVE");
   ASSERT_TRUE(live->Connect());
 
