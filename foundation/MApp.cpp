@@ -342,6 +342,7 @@ void MApp::Stop() {
 
 void MApp::OpenQueueFile() {
   resender_.reset();  // at most one replay at a time; never joined under the file lock
+  if (queuePath_.IsEmpty()) return;  // never named: no queue file, stores are dropped
   bool pending = false;
   {
     std::scoped_lock lock(queueFileMutex_);

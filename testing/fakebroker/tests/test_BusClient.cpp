@@ -323,6 +323,44 @@ TEST_F(BusClientTest, AFullReceiveQueueDropsTheFrameAfterTenSeconds) {
   EXPECT_TRUE(app_->IsConnected());
 }
 
+// Stop gives up waiting for the pump after 20 seconds; destroying the client
+// must still wait for it, never free the queue under it.
+TEST(BusClientTeardown, ADestroyedClientWaitsForAPumpStuckInAListener) {
+  TempDir dir;
+  FakeBroker broker;
+  Recorder recorder;
+  auto* app = new UFC::MApp(broker.Port(), 8192);
+  UFC::MSubscriber subscriber("sub", "S", "o");
+  subscriber.SetListener(&recorder);
+  app->Subscribe(&subscriber);
+  std::atomic<bool> hold{true};
+  std::atomic<bool> inListener{false};
+  recorder.gate = [&](const Received&) {
+    inListener = true;
+    while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  std::thread pump([app] { app->Start(0); });
+  while (!app->IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(app->Connect(10), 1);
+  ASSERT_TRUE(broker.Handshake());
+  UFC::MTree a, b;
+  broker.SendData("S", "o", *MakeTree(a, 1));
+  broker.SendData("S", "o", *MakeTree(b, 2));  // still queued when the stop comes
+  while (!inListener) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    delete app;
+    destroyed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(UFC::MApp::kStopWaitSeconds + 2));
+  EXPECT_FALSE(destroyed.load());  // past Stop's 20 seconds, still waiting for the pump
+  hold = false;
+  destroyer.join();
+  pump.join();
+  EXPECT_EQ(recorder.Locked([&] { return recorder.messages.size(); }), 2u);  // the queued one was delivered first
+}
+
 TEST(BusClientBroker, EveryClientStartsTheBrokerFromQarnlibPathInThatFolder) {
   TempDir dir;
   std::filesystem::create_directory("lib dir");  // a blank: no shell may split it
