@@ -322,10 +322,10 @@ void MApp::Start(int autoConnect) {
     }
   }
   DeliverQueued();
-  {
-    std::scoped_lock lock(pumpMutex_);
-    pumpStopped_ = true;
-  }
+  // Notified under the lock: the waiter may destroy this object as soon as it
+  // sees the flag, so nothing here may touch it after the unlock.
+  std::scoped_lock lock(pumpMutex_);
+  pumpStopped_ = true;
   pumpStoppedCv_.notify_all();
 }
 
