@@ -361,6 +361,23 @@ TEST(BusClientTeardown, ADestroyedClientWaitsForAPumpStuckInAListener) {
   EXPECT_EQ(recorder.Locked([&] { return recorder.messages.size(); }), 2u);  // the queued one was delivered first
 }
 
+TEST(BusClientPump, WithAutoConnectThePumpConnectsAndReconnectsByItself) {
+  TempDir dir;
+  FakeBroker broker;
+  Recorder recorder;
+  UFC::MApp app(broker.Port(), 8192);
+  app.SetApplicationName("AC");
+  app.SetListener(&recorder);
+  std::thread pump([&] { app.Start(1); });
+  EXPECT_TRUE(broker.Handshake());
+  EXPECT_TRUE(recorder.WaitFor([&] { return recorder.connected == 1; }));
+  broker.CloseClient();
+  EXPECT_TRUE(broker.Handshake());  // after the loss, the pump connects again
+  EXPECT_TRUE(recorder.WaitFor([&] { return recorder.connected == 2; }));
+  app.Stop();
+  pump.join();
+}
+
 TEST(BusClientBroker, EveryClientStartsTheBrokerFromQarnlibPathInThatFolder) {
   TempDir dir;
   std::filesystem::create_directory("lib dir");  // a blank: no shell may split it
