@@ -1,0 +1,119 @@
+#pragma once
+// The bus client's bounded receive queue: a ring of owned item pointers.
+// The receive thread inserts, the pump removes; the lock covers only the slot
+// arithmetic, the waits happen outside it.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace UFC {
+
+template <class T>
+class PtrQueue {
+ public:
+  explicit PtrQueue(int capacity) : slots_(capacity > 0 ? capacity : 1, nullptr) {}
+  ~PtrQueue() { Clear(1); }
+  PtrQueue(const PtrQueue&) = delete;
+  PtrQueue& operator=(const PtrQueue&) = delete;
+
+  // The head item, or null when empty.
+  T* Take() {
+    std::scoped_lock lock(mutex_);
+    return TakeLocked();
+  }
+
+  T* TryPop() {
+    T* item = Take();
+    if (item != nullptr) space_.notify_all();
+    return item;
+  }
+
+  // The head item, waiting up to seconds while empty; null on time-out.
+  T* Pop(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::unique_lock lock(mutex_);
+    if (!items_.wait_until(lock, deadline, [this] { return count_ > 0; })) return nullptr;
+    T* item = TakeLocked();
+    lock.unlock();
+    space_.notify_all();
+    return item;
+  }
+
+  int PutFront(T* item) { return Put(item, true); }
+  int PutBack(T* item) { return Put(item, false); }
+
+  // Insert, waiting up to seconds while full; 0 when no room came.
+  int PushFront(T* item, int seconds) { return Push(item, seconds, true); }
+  int PushBack(T* item, int seconds) { return Push(item, seconds, false); }
+
+  void Clear(int destroy) {
+    while (T* item = TryPop())
+      if (destroy == 1) delete item;
+  }
+
+  int Count() const {
+    std::scoped_lock lock(mutex_);
+    return count_;
+  }
+  int Head() const {
+    std::scoped_lock lock(mutex_);
+    return head_;
+  }
+  int Capacity() const { return static_cast<int>(slots_.size()); }
+
+ private:
+  int Put(T* item, bool front) {
+    int done;
+    {
+      std::scoped_lock lock(mutex_);
+      done = front ? PutFrontLocked(item) : PutBackLocked(item);
+    }
+    if (done) items_.notify_all();
+    return done;
+  }
+
+  int Push(T* item, int seconds, bool front) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::unique_lock lock(mutex_);
+    if (!space_.wait_until(lock, deadline, [this] { return count_ < Capacity(); })) return 0;
+    if (front)
+      PutFrontLocked(item);
+    else
+      PutBackLocked(item);
+    lock.unlock();
+    items_.notify_all();
+    return 1;
+  }
+
+  T* TakeLocked() {
+    if (count_ == 0) return nullptr;
+    T* item = slots_[head_];
+    slots_[head_] = nullptr;
+    head_ = (head_ + 1) % Capacity();
+    --count_;
+    return item;
+  }
+  int PutFrontLocked(T* item) {
+    if (count_ >= Capacity()) return 0;
+    head_ = (head_ + Capacity() - 1) % Capacity();
+    slots_[head_] = item;
+    ++count_;
+    return 1;
+  }
+  int PutBackLocked(T* item) {
+    if (count_ >= Capacity()) return 0;
+    slots_[(head_ + count_) % Capacity()] = item;
+    ++count_;
+    return 1;
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable space_;  // signalled after every removal
+  std::condition_variable items_;  // signalled after every insertion
+  std::vector<T*> slots_;          // allocated once
+  int head_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace UFC

@@ -1,0 +1,401 @@
+// The bus client against the scripted fake broker: handshake, registration,
+// pings, delivery order and the protocol's error paths.
+#include "foundation/ConnectMessage.h"
+#include "foundation/DataMessage.h"
+#include "foundation/Exception.h"
+#include "foundation/FerkHeader.h"
+#include "foundation/MApp.h"
+#include "foundation/MSubscriber.h"
+#include "foundation/MTree.h"
+#include "foundation/MemoryStream.h"
+#include "foundation/RegistMessage.h"
+#include "foundation/UnregistMessage.h"
+#include "testing/fakebroker/BusTestSupport.h"
+#include "testing/fakebroker/FakeBroker.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using UFC::FerkHeader;
+using namespace bustest;
+using fakebroker::FakeBroker;
+using fakebroker::RawFrame;
+
+namespace {
+
+class BusClientTest : public ::testing::Test {
+ protected:
+  BusClientTest() {
+    app_ = std::make_unique<UFC::MApp>(broker_.Port(), 8192);
+    app_->SetApplicationName("TB");
+    app_->SetListener(&recorder_);
+  }
+  ~BusClientTest() override {
+    pump_.reset();
+    app_.reset();
+  }
+
+  void StartPump() { pump_ = std::make_unique<Pump>(*app_); }
+  std::unique_ptr<UFC::MSubscriber> Subscribe(const char* subject, const char* object) {
+    auto subscriber = std::make_unique<UFC::MSubscriber>("sub", subject, object);
+    subscriber->SetListener(&recorder_);
+    app_->Subscribe(subscriber.get());
+    return subscriber;
+  }
+  // Connects and completes the handshake; the connect itself runs beside the fake.
+  void ConnectAndAck() {
+    StartPump();
+    ASSERT_EQ(app_->Connect(10), 1);
+    ASSERT_TRUE(broker_.Accept());
+    ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
+    broker_.SendHeader(FerkHeader::kConnectAck);
+    ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.connected == 1; }));
+  }
+  size_t MessageCount() {
+    return recorder_.Locked([&] { return recorder_.messages.size(); });
+  }
+
+  TempDir dir_;
+  FakeBroker broker_;
+  Recorder recorder_;
+  std::unique_ptr<UFC::MApp> app_;
+  std::unique_ptr<Pump> pump_;
+};
+
+TEST_F(BusClientTest, ConnectSendsTheNameAndRegistersEarlierSubscriptionsOnTheAck) {
+  auto a = Subscribe("A", "x");
+  StartPump();
+  ASSERT_EQ(app_->Connect(10), 1);
+  ASSERT_TRUE(broker_.Accept());
+  RawFrame frame;
+  ASSERT_TRUE(broker_.ReadFrame(&frame));
+  ASSERT_EQ(frame.act, FerkHeader::kConnect);
+  UFC::MemoryStream body(static_cast<int>(frame.body.size()), static_cast<int>(frame.body.size()));
+  std::copy(frame.body.begin(), frame.body.end(), body.Data());
+  EXPECT_STREQ(UFC::ConnectMessage(0, 0, body).Name().c_str(), "TB");
+
+  broker_.SendHeader(FerkHeader::kPing);  // before the ack: dropped, unanswered
+  EXPECT_TRUE(broker_.ExpectSilence(300));
+  broker_.SendHeader(FerkHeader::kConnectAck);
+  ASSERT_TRUE(broker_.ReadFrame(&frame));
+  EXPECT_EQ(frame.act, FerkHeader::kRegist);
+  const std::vector<unsigned char> oneAx = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 'A', 0, 0, 0, 0, 2, 'x', 0};
+  EXPECT_EQ(frame.body, oneAx);
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.connected == 1; }));
+
+  auto b = Subscribe("B", "y");  // after the ack: its own registration at once
+  ASSERT_TRUE(broker_.ReadFrame(&frame));
+  EXPECT_EQ(frame.act, FerkHeader::kRegist);
+  const std::vector<unsigned char> oneBy = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 'B', 0, 0, 0, 0, 2, 'y', 0};
+  EXPECT_EQ(frame.body, oneBy);
+
+  broker_.SendHeader(FerkHeader::kPing);
+  ASSERT_TRUE(broker_.ReadFrame(&frame));
+  EXPECT_EQ(frame.act, FerkHeader::kPingAnswer);
+  EXPECT_EQ(frame.checksum, FerkHeader::kPingAnswer);
+
+  app_->Unsubscribe(a.get());
+  ASSERT_TRUE(broker_.ReadFrame(&frame));
+  EXPECT_EQ(frame.act, FerkHeader::kUnregist);
+  EXPECT_EQ(app_->FindSubscriber("A", "x"), nullptr);
+  app_->Unsubscribe(b.get());
+}
+
+TEST_F(BusClientTest, WithoutSubscriptionsTheAckSendsNoRegistration) {
+  ConnectAndAck();
+  EXPECT_TRUE(broker_.ExpectSilence(300));
+}
+
+TEST_F(BusClientTest, ConnectIsRefusedWhileConnectedOrBeforeThePumpRuns) {
+  EXPECT_EQ(app_->Connect(10), 0);  // no pump yet: refused silently
+  EXPECT_TRUE(recorder_.statuses.empty());
+  ConnectAndAck();
+  EXPECT_EQ(app_->Connect(10), 0);
+  EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty(); }));
+}
+
+TEST_F(BusClientTest, ARefusedConnectReportsStatus5) {
+  StartPump();
+  app_->SetPort(1);  // privileged port on loopback: nobody listens
+  EXPECT_EQ(app_->Connect(10), 0);
+  EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusConnect); }));
+}
+
+TEST_F(BusClientTest, PublishBeforeTheAckReportsStatus4AndSendsNothing) {
+  StartPump();
+  ASSERT_EQ(app_->Connect(10), 1);
+  ASSERT_TRUE(broker_.Accept());
+  ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
+  UFC::MTree tree;
+  EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 0), 0);
+  EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusNotConnected); }));
+  EXPECT_TRUE(broker_.ExpectSilence(300));
+}
+
+TEST_F(BusClientTest, DataBeforeTheAckIsDroppedAndALateAckStillWorks) {
+  auto s = Subscribe("S", "o");
+  StartPump();
+  ASSERT_EQ(app_->Connect(10), 1);
+  ASSERT_TRUE(broker_.Accept());
+  ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
+  UFC::MTree early;
+  broker_.SendData("S", "o", *MakeTree(early, 1));
+  EXPECT_TRUE(broker_.ExpectSilence(500));
+  broker_.SendHeader(FerkHeader::kConnectAck);
+  ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kRegist));
+  UFC::MTree late;
+  broker_.SendData("S", "o", *MakeTree(late, 2));
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == 1; }));
+  EXPECT_EQ(recorder_.Locked([&] { return recorder_.messages[0].n; }), 2);
+}
+
+TEST_F(BusClientTest, PublishSendsADataFrameAndTheSizeCapRaisesToTheCaller) {
+  ConnectAndAck();
+  UFC::MTree tree;
+  ASSERT_EQ(app_->Publish("S", "o", *MakeTree(tree, 5), 0), 1);
+  RawFrame frame;
+  ASSERT_TRUE(broker_.ReadFrame(&frame));
+  EXPECT_EQ(frame.act, FerkHeader::kData);
+  EXPECT_EQ(frame.sender, 0);
+
+  ASSERT_EQ(app_->Publish("QARN", "o", tree, 0), 1);  // the bus's own subject goes as an admin message
+  ASSERT_TRUE(broker_.ReadFrame(&frame));
+  EXPECT_EQ(frame.act, FerkHeader::kAdmin);
+
+  UFC::MTree big;
+  std::vector<char> bytes(1048576, 'x');
+  big.Add(new UFC::MNode("B", 17, static_cast<int>(bytes.size()), bytes.data()));
+  EXPECT_THROW(app_->Publish("S", "o", big, 0), UFC::Exception);
+  EXPECT_TRUE(app_->IsConnected());
+}
+
+TEST_F(BusClientTest, DeliversWithSenderAsIpAndTheBusSubjectOvertakesWaitingData) {
+  auto s = Subscribe("S", "all");
+  auto q = Subscribe("QARN", "all");
+  std::atomic<bool> hold{true};
+  std::atomic<int> held{0};
+  recorder_.gate = [&](const Received& r) {
+    if (r.n == 0) {
+      held = 1;
+      while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  ConnectAndAck();
+  UFC::MTree t0, t1, t2, tq;
+  broker_.SendData("S", "o", *MakeTree(t0, 0), 258);
+  for (auto until = std::chrono::steady_clock::now() + kPatience; held.load() == 0;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  broker_.SendData("S", "p", *MakeTree(t1, 1), 0);
+  broker_.SendData("S", "q", *MakeTree(t2, 2), -1);
+  broker_.SendData("QARN", "admin", *MakeTree(tq, 9), 0);
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (app_->QueuedCount() < 3 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  hold = false;
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == 4; }));
+  recorder_.Locked([&] {
+    EXPECT_EQ(recorder_.messages[0].n, 0);
+    EXPECT_EQ(recorder_.messages[0].ip, 258);
+    EXPECT_EQ(recorder_.messages[1].n, 9);  // QARN went to the front
+    EXPECT_EQ(recorder_.messages[2].n, 1);
+    EXPECT_EQ(recorder_.messages[2].ip, -1);  // a sender of 0 adds no node
+    EXPECT_EQ(recorder_.messages[3].n, 2);
+    EXPECT_EQ(recorder_.messages[3].ip, -1);  // 0xFFFFFFFF arrives as -1, the same bits
+    return 0;
+  });
+}
+
+TEST_F(BusClientTest, FramesWithoutSubscriberAreDroppedQuietly) {
+  auto s = Subscribe("S", "o");
+  ConnectAndAck();
+  UFC::MTree a, b;
+  broker_.SendData("Other", "o", *MakeTree(a, 1));
+  broker_.SendData("S", "o", *MakeTree(b, 2));
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == 1; }));
+  EXPECT_EQ(recorder_.Locked([&] { return recorder_.messages[0].n; }), 2);
+}
+
+TEST_F(BusClientTest, ABadChecksumSkipsOnlyThatHeader) {
+  auto s = Subscribe("S", "o");
+  ConnectAndAck();
+  broker_.SendBadChecksum(FerkHeader::kPing);
+  UFC::MTree tree;
+  broker_.SendData("S", "o", *MakeTree(tree, 3));
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == 1; }));
+  EXPECT_TRUE(app_->IsConnected());
+  EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty(); }));
+}
+
+// After the ack, anything but data or a ping ends the connection with status 2.
+TEST_F(BusClientTest, AnUnhandledActEndsTheConnectionWithStatus2) {
+  for (int act : {int(FerkHeader::kUnregist), int(FerkHeader::kConnectAck), int(FerkHeader::kDisconnect)}) {
+    SCOPED_TRACE(act);
+    if (!pump_) StartPump();
+    recorder_.Locked([&] { recorder_.statuses.clear(); return recorder_.connected = 0; });
+    ASSERT_EQ(app_->Connect(10), 1);
+    ASSERT_TRUE(broker_.Accept());
+    ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
+    broker_.SendHeader(FerkHeader::kConnectAck);
+    ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.connected == 1; }));
+    if (act == FerkHeader::kUnregist) {
+      UFC::UnregistMessage message(0, "S", "o");
+      broker_.SendMessage(message);
+    } else {
+      broker_.SendHeader(act);
+    }
+    EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+    EXPECT_TRUE(broker_.WaitClientClosed());
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (app_->IsConnected() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(app_->IsConnected());
+  }
+}
+
+TEST_F(BusClientTest, ABrokerThatClosesIsReportedAsStatus2) {
+  ConnectAndAck();
+  broker_.CloseClient();
+  EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+  UFC::MTree tree;
+  EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 0), 0);  // no reconnection
+}
+
+TEST_F(BusClientTest, AnUnknownActWithABodyIsSkippedAndTheStreamStaysInStep) {
+  auto s = Subscribe("S", "o");
+  ConnectAndAck();
+  auto bytes = FakeBroker::HeaderBytes(99, 0, 0, 10, 99 + 10);
+  bytes.resize(bytes.size() + 10, 0x41);
+  broker_.SendRaw(bytes);
+  UFC::MTree tree;
+  broker_.SendData("S", "o", *MakeTree(tree, 4));
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == 1; }));
+  EXPECT_TRUE(app_->IsConnected());
+}
+
+TEST_F(BusClientTest, AnImpossibleBodySizeEndsTheConnectionWithStatus2) {
+  ConnectAndAck();
+  broker_.SendRaw(FakeBroker::HeaderBytes(FerkHeader::kData, 0, 0, -5, FerkHeader::kData - 5));
+  EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+}
+
+TEST_F(BusClientTest, DisconnectSendsTheNoticeAndReportsIt) {
+  ConnectAndAck();
+  EXPECT_EQ(app_->Disconnect(), 1);
+  EXPECT_TRUE(broker_.ExpectAct(FerkHeader::kDisconnect));
+  EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.disconnected == 1; }));
+  EXPECT_EQ(app_->Disconnect(), 0);
+}
+
+// With the receive queue full and nothing taken for 10 seconds, the next frame is dropped.
+TEST_F(BusClientTest, AFullReceiveQueueDropsTheFrameAfterTenSeconds) {
+  auto s = Subscribe("S", "o");
+  std::atomic<bool> hold{true};
+  recorder_.gate = [&](const Received&) {
+    while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  ConnectAndAck();
+  constexpr int kFrames = 1 + UFC::MApp::kQueueCapacity + 1;  // one held by the pump, 8192 queued, one more
+  std::vector<unsigned char> all;
+  for (int i = 0; i < kFrames; ++i) {
+    UFC::MTree tree;
+    auto bytes = FakeBroker::DataBytes("S", "o", *MakeTree(tree, i), 0);
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  broker_.SendRaw(all);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (app_->QueuedCount() < UFC::MApp::kQueueCapacity && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(app_->QueuedCount(), UFC::MApp::kQueueCapacity);
+  std::this_thread::sleep_for(std::chrono::seconds(12));  // the receive thread gives up after 10
+  EXPECT_EQ(app_->QueuedCount(), UFC::MApp::kQueueCapacity);
+  hold = false;
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == kFrames - 1; }, std::chrono::seconds(60)));
+  recorder_.Locked([&] {
+    for (int i = 0; i < kFrames - 1; ++i) EXPECT_EQ(recorder_.messages[i].n, i);
+    return 0;
+  });
+  EXPECT_TRUE(app_->IsConnected());
+}
+
+// Stop gives up waiting for the pump after 20 seconds; destroying the client
+// must still wait for it, never free the queue under it.
+TEST(BusClientTeardown, ADestroyedClientWaitsForAPumpStuckInAListener) {
+  TempDir dir;
+  FakeBroker broker;
+  Recorder recorder;
+  auto* app = new UFC::MApp(broker.Port(), 8192);
+  UFC::MSubscriber subscriber("sub", "S", "o");
+  subscriber.SetListener(&recorder);
+  app->Subscribe(&subscriber);
+  std::atomic<bool> hold{true};
+  std::atomic<bool> inListener{false};
+  recorder.gate = [&](const Received&) {
+    inListener = true;
+    while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  std::thread pump([app] { app->Start(0); });
+  while (!app->IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(app->Connect(10), 1);
+  ASSERT_TRUE(broker.Handshake());
+  UFC::MTree a, b;
+  broker.SendData("S", "o", *MakeTree(a, 1));
+  broker.SendData("S", "o", *MakeTree(b, 2));  // still queued when the stop comes
+  while (!inListener) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    delete app;
+    destroyed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(UFC::MApp::kStopWaitSeconds + 2));
+  EXPECT_FALSE(destroyed.load());  // past Stop's 20 seconds, still waiting for the pump
+  hold = false;
+  destroyer.join();
+  pump.join();
+  EXPECT_EQ(recorder.Locked([&] { return recorder.messages.size(); }), 2u);  // the queued one was delivered first
+}
+
+TEST(BusClientPump, WithAutoConnectThePumpConnectsAndReconnectsByItself) {
+  TempDir dir;
+  FakeBroker broker;
+  Recorder recorder;
+  UFC::MApp app(broker.Port(), 8192);
+  app.SetApplicationName("AC");
+  app.SetListener(&recorder);
+  std::thread pump([&] { app.Start(1); });
+  EXPECT_TRUE(broker.Handshake());
+  EXPECT_TRUE(recorder.WaitFor([&] { return recorder.connected == 1; }));
+  broker.CloseClient();
+  EXPECT_TRUE(broker.Handshake());  // after the loss, the pump connects again
+  EXPECT_TRUE(recorder.WaitFor([&] { return recorder.connected == 2; }));
+  app.Stop();
+  pump.join();
+}
+
+TEST(BusClientBroker, EveryClientStartsTheBrokerFromQarnlibPathInThatFolder) {
+  TempDir dir;
+  std::filesystem::create_directory("lib dir");  // a blank: no shell may split it
+  {
+    std::ofstream script("lib dir/qarn");
+    script << "#!/bin/sh\necho \"$PWD $#\" > started\n";
+  }
+  std::filesystem::permissions("lib dir/qarn", std::filesystem::perms::owner_all);
+  setenv("QARNLIB_PATH", "lib dir", 1);  // relative, as a user may set it
+  UFC::MApp app(1, 8192);
+  const std::string started = dir.Path() + "/lib dir/started";
+  std::string line;
+  for (auto until = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < until;) {
+    std::ifstream in(started);
+    if (std::getline(in, line) && !line.empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(line, dir.Path() + "/lib dir 0");  // run in its folder, with no arguments
+}
+
+}  // namespace
