@@ -13,8 +13,9 @@ class TGraphMarquee : public Vcl::TCustomControl {
   void SetScrollDelay(int v);
   int ScrollPixel() const { return FScrollPixel; }
   void SetScrollPixel(int v) { FScrollPixel = v; }
-  // Scrolling on; a flag of its own, apart from the control's enabled state.
-  bool Scrolling() const { return FEnabled; }
+  // Scrolling on; a flag of its own, apart from the control's enabled state,
+  // which stays readable through TControl.
+  bool Enabled() const { return FEnabled; }
   void SetEnabled(bool v) override;
   const Vcl::TBitmap* Graph() const { return &FGraph; }
   void SetGraph(const Vcl::TBitmap* b);

@@ -221,14 +221,16 @@ TEST(GraphMarquee, NegativeStepStaysWithinOnePictureWidth) {
 
 TEST(GraphMarquee, EnabledIsItsOwnFlag) {
   GraphMarqueeOnForm f;
-  EXPECT_FALSE(f.m->Scrolling());
+  const TControl* control = f.m;
+  EXPECT_FALSE(f.m->Enabled()) << "a new marquee does not scroll";
   EXPECT_FALSE(f.m->Timer()->Enabled());
   f.m->SetEnabled(true);
   EXPECT_TRUE(f.m->Timer()->Enabled());
   EXPECT_TRUE(f.m->Enabled());
   f.m->SetEnabled(false);
   EXPECT_FALSE(f.m->Timer()->Enabled());
-  EXPECT_TRUE(f.m->Enabled()) << "the control's own enabled state is untouched";
+  EXPECT_FALSE(f.m->Enabled());
+  EXPECT_TRUE(control->Enabled()) << "the control's own enabled state is untouched";
   EXPECT_EQ(f.m->Perform(WM_ERASEBKGND, 0, 0), 1);
 }
 
