@@ -409,13 +409,10 @@ uint32_t GpkiCard::GetCertificate(int certType, unsigned char* dst, int* len,
 
   size_t dataLength = 0;
   if (*len == 0) {
-    // The size query keeps its session: the caller reads next.
+    // The size query returns without closing, whatever the read answered:
+    // its session stays held for the caller's next call.
     rc = ReadCertificate(certType, nullptr, len, &dataLength);
-    if (rc != GPKI_STATUS_OK) {
-      CloseCardSession();
-      return rc;
-    }
-    return GPKI_CERT_SIZE_RETURNED;
+    return rc == GPKI_STATUS_OK ? GPKI_CERT_SIZE_RETURNED : rc;
   }
 
   // The capacity is *len; the spare byte keeps data() a real buffer even for

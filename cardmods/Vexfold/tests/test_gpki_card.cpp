@@ -274,13 +274,21 @@ TEST_F(GpkiCardTest, ReadingACertificateEndsTheSessionButASizeQueryKeepsIt) {
   EXPECT_CODE(GPKI_ERR_NO_SESSION, card.Close());
 }
 
-TEST_F(GpkiCardTest, FailedReadsEndTheirSession) {
+TEST_F(GpkiCardTest, FailedReadsEndTheirSessionButAFailedSizeQueryKeepsIt) {
   AddCitizenCard();
   Bytes cert;
   EXPECT_CODE(GPKI_ERR_CERT_TYPE, Read(7, &cert, 100));
   EXPECT_FALSE(card.HoldsSession());
-  EXPECT_CODE(GPKI_ERR_CERT_TYPE, SizeOf(7));
-  EXPECT_FALSE(card.HoldsSession());
+  EXPECT_EQ(0u, TolcardSim::OpenSessionCount());
+  for (const int certType : {7, 4}) {  // a type without a certificate, a missing key
+    SCOPED_TRACE(certType);
+    EXPECT_CODE(certType == 7 ? GPKI_ERR_CERT_TYPE : GPKI_ERR_NO_PUBLIC_KEY, SizeOf(certType));
+    EXPECT_TRUE(card.HoldsSession());
+    EXPECT_EQ("0000000000000000", Serial());
+  }
+  // Each size query dropped the session before it without closing it.
+  EXPECT_EQ(2u, TolcardSim::OpenSessionCount());
+  EXPECT_CODE(0, card.Close());
   EXPECT_EQ(0u, TolcardSim::OpenSessionCount());
 }
 

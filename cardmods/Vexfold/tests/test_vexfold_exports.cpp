@@ -109,6 +109,8 @@ TEST_F(VexfoldExportsTest, ResultCodesPerExport) {
        GPKI_ERR_NO_PUBLIC_KEY},
       {"size of type 1", [] { len = 0; return GetCertificateFromGPKICard(1, nullptr, &len, nullptr); },
        GPKI_ERR_CERT_NOT_FOUND},
+      {"serial on the failed size query's session", [] { return GPKICardReadCardID(serial); },
+       GPKI_STATUS_OK},
       {"null length", [] { return GetCertificateFromGPKICard(2, nullptr, nullptr, nullptr); },
        GPKI_ERR_ARGUMENTS},
   };
