@@ -1,11 +1,14 @@
 // Texts that reach the COM layer from outside: GUIDs read from the registry,
-// UTF-8 names and paths, and automation arguments coerced from BSTRs.
+// UTF-8 names and paths, automation arguments coerced from BSTRs, and the
+// code-page conversions of the automation servers' string members.
 #include "platform/com/ComString.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Variant.h"
+#include "platform/core/CodePage.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 using namespace platform;
@@ -30,5 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VariantClear(&dst);
   }
   VariantClear(&src);
+
+  // A string member's BSTR as raw UTF-16 units (lone surrogates included) into
+  // code page 950 text, and text from a received tree back into a BSTR.
+  std::u16string units(size / 2, u'\0');
+  std::memcpy(units.data(), data, units.size() * sizeof(char16_t));
+  (void)AnsiToUtf16(Utf16ToAnsi(units, 950), 950);
+  (void)AnsiToUtf16(text, 950);
   return 0;
 }

@@ -2,7 +2,7 @@
 // What all fifteen TradeNote classes share: the single-threaded reference
 // count, IDispatch from the compiled-in type library, the embedded message and
 // the members of IBaseMessage and IMDBaseMessage. An allocation failure inside
-// an order-family member returns E_OUTOFMEMORY; a market-data member turns any
+// any member returns E_OUTOFMEMORY; a market-data member turns any other
 // exception into error information and DISP_E_EXCEPTION.
 #include "messages/TBaseMessage.h"
 #include "messages/TMDBaseMessage.h"
@@ -156,6 +156,8 @@ class TMDMessageImpl : public TMessageImplCommon<Itf, Msg, Desc, TMDBaseMessage>
   static HRESULT Guard(F&& f) {
     try {
       return f();
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;  // as in the order family: no room to build error information anyway
     } catch (const std::exception& e) {
       return Report(e.what());
     }

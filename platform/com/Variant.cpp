@@ -159,6 +159,10 @@ double ToDouble(const Number& n) {
 }
 
 HRESULT ToText(const VARIANT& v, USHORT flags, BSTR& out) {
+  if (v.vt == VT_EMPTY) {  // the empty text; an empty variant is 0 only as a number
+    out = SysAllocStringLen(nullptr, 0);
+    return out ? S_OK : E_OUTOFMEMORY;
+  }
   std::string s;
   if (v.vt == VT_BOOL) {
     s = (flags & VARIANT_ALPHABOOL) ? (v.boolVal ? "True" : "False") : (v.boolVal ? "-1" : "0");

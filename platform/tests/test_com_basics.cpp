@@ -236,6 +236,15 @@ TEST(Variant, ChangeTypeReadsThroughByRefAndToText) {
   ASSERT_EQ(VariantChangeType(&d, &d, 0, VT_BSTR), S_OK);  // in place
   EXPECT_EQ(BstrView(d.bstrVal), u"0.1");
   VariantClear(&d);
+
+  // An empty variant reads as the empty text (and as 0 only as a number).
+  VARIANT empty;
+  VariantInit(&empty);
+  ASSERT_EQ(VariantChangeType(&out, &empty, 0, VT_BSTR), S_OK);
+  EXPECT_EQ(out.vt, VT_BSTR);
+  EXPECT_NE(out.bstrVal, nullptr);
+  EXPECT_EQ(BstrView(out.bstrVal), u"");
+  VariantClear(&out);
 }
 
 TEST(ErrorInfo, PerThreadAndTakenOnce) {

@@ -630,6 +630,246 @@ TEST_F(TradeNoteTest, MarketDataReadsAnAttachedTree) {
   EXPECT_STREQ(static_cast<TMDBaseMessage*>(inst.byref)->GetString("RequestMarket"), "");
 }
 
+// Every class property from the published tables: the tag it reads and writes,
+// the kind of value under that tag, and what it reads while the tag is unset.
+// The order connection reads these tags directly through Instance, so a property
+// kept under another tag or as another kind of value is invisible to it.
+TEST_F(TradeNoteTest, EveryPropertyKeepsItsTagKindAndUnsetValue) {
+  struct Property {
+    const char16_t* progId;
+    const char16_t* name;
+    char kind;    // of the property: 's' text, 'i' integer or enumeration, 'd' double
+    char stored;  // of the value under the tag
+    const char* tag;
+    bool get, put;
+    const char16_t* unsetText;
+    double unsetNumber;
+    bool indexed;  // takes a depth or index: 3 here
+  };
+  std::vector<Property> properties = {
+      {u"TradeNote.NewTradeNote", u"MaturityMonthYear", 's', 's', "200", true, true, u"", 0, false},
+      {u"TradeNote.NewTradeNote", u"OrderType", 'i', 'i', "40", true, true, nullptr, 0, false},
+      {u"TradeNote.NewTradeNote", u"Side", 'i', 'i', "54", true, true, nullptr, 0, false},
+      {u"TradeNote.NewTradeNote", u"TimeInForce", 'i', 'i', "59", true, true, nullptr, 0, false},
+      {u"TradeNote.NewTradeNote", u"EventType", 'i', 'i', "865", true, true, nullptr, 0, false},
+      {u"TradeNote.NewTradeNote", u"OrderQty", 'i', 'i', "38", true, true, nullptr, 0, false},
+      {u"TradeNote.NewTradeNote", u"Price", 'd', 'd', "44", true, true, nullptr, 0.0, false},
+      {u"TradeNote.NewTradeNote", u"StopPx", 'd', 'd', "99", true, true, nullptr, 0.0, false},
+      {u"TradeNote.NewTradeNote", u"StrikePrice", 'd', 'd', "202", true, true, nullptr, 0.0, false},
+      {u"TradeNote.NewTradeNote", u"PositionEffect", 'i', 'i', "77", true, true, nullptr, 0, false},
+      {u"TradeNote.NewTradeNote", u"TradingSessionID", 'i', 'i', "336", true, true, nullptr, 0, false},
+      {u"TradeNote.NewTradeNote", u"TSETradeKind", 's', 's', "20003", true, true, u"2", 0, false},
+      {u"TradeNote.NewTradeNote", u"TSEObjectBroker", 's', 's', "20004", true, true, u"0000", 0, false},
+      {u"TradeNote.NewTradeNote", u"TSEExchangeCode", 's', 's', "20002", true, true, u"0", 0, false},
+      {u"TradeNote.NewTradeNote", u"TSEOrderType", 's', 's', "20001", true, true, u"0", 0, false},
+      {u"TradeNote.NewTradeNote", u"Data", 's', 's', "DATA", false, true, u"", 0, false},
+      {u"TradeNote.NewTradeNote", u"TSEStockSeqNo", 'i', 'i', "EO", true, true, nullptr, 0, false},
+      {u"TradeNote.NewTradeNote", u"BrokerID", 's', 's', "BROKERID", true, true, u"", 0, false},
+      {u"TradeNote.NewTradeNote", u"OrderID", 's', 's', "37", true, true, u"00000", 0, false},
+      {u"TradeNote.NewTradeNote", u"AccountFlag", 's', 's', "AF", true, true, u" ", 0, false},
+      {u"TradeNote.NewTradeNote", u"PriceBase", 'i', 'i', "PxB", true, true, nullptr, 1, false},
+      {u"TradeNote.NewTradeNote", u"ExchangeCode", 's', 's', "ExC", true, true, u"0", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"MaturityMonthYear", 's', 's', "200", true, true, u"", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"OrderID", 's', 's', "37", true, true, u"00000", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"OrigClOrdID", 's', 's', "41", true, true, u"", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"OrderType", 'i', 'i', "40", true, true, nullptr, 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"Side", 'i', 'i', "54", true, true, nullptr, 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"TimeInForce", 'i', 'i', "59", true, true, nullptr, 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"EventType", 'i', 'i', "865", true, true, nullptr, 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"PositionEffect", 'i', 'i', "77", true, true, nullptr, 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"OrderQty", 'i', 'i', "38", true, true, nullptr, 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"Price", 'd', 'd', "44", true, true, nullptr, 0.0, false},
+      {u"TradeNote.ReplaceTradeNote", u"StopPx", 'd', 'd', "99", true, true, nullptr, 0.0, false},
+      {u"TradeNote.ReplaceTradeNote", u"StrikePrice", 'd', 'd', "202", true, true, nullptr, 0.0, false},
+      {u"TradeNote.ReplaceTradeNote", u"TSETradeKind", 's', 's', "20003", true, true, u"2", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"TSEObjectBroker", 's', 's', "20004", true, true, u"0000", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"TSEExchangeCode", 's', 's', "20002", true, true, u"0", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"TSEOrderType", 's', 's', "20001", true, true, u"0", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"TradingSessionID", 'i', 'i', "336", true, true, nullptr, 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"Data", 's', 's', "DATA", false, true, u"", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"TSEStockSeqNo", 'i', 'i', "EO", true, true, nullptr, 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"BrokerID", 's', 's', "BROKERID", true, true, u"", 0, false},
+      {u"TradeNote.ReplaceTradeNote", u"ExchangeCode", 's', 's', "ExC", true, true, u"0", 0, false},
+      {u"TradeNote.CancelTradeNote", u"MaturityMonthYear", 's', 's', "200", true, true, u"", 0, false},
+      {u"TradeNote.CancelTradeNote", u"OrderID", 's', 's', "37", true, true, u"00000", 0, false},
+      {u"TradeNote.CancelTradeNote", u"OrigClOrdID", 's', 's', "41", true, true, u"", 0, false},
+      {u"TradeNote.CancelTradeNote", u"OrderType", 'i', 'i', "40", true, true, nullptr, 0, false},
+      {u"TradeNote.CancelTradeNote", u"Side", 'i', 'i', "54", true, true, nullptr, 0, false},
+      {u"TradeNote.CancelTradeNote", u"TimeInForce", 'i', 'i', "59", true, true, nullptr, 0, false},
+      {u"TradeNote.CancelTradeNote", u"EventType", 'i', 'i', "865", true, true, nullptr, 0, false},
+      {u"TradeNote.CancelTradeNote", u"StrikePrice", 'd', 'd', "202", true, true, nullptr, 0.0, false},
+      {u"TradeNote.CancelTradeNote", u"Price", 'd', 'd', "44", true, true, nullptr, 0.0, false},
+      {u"TradeNote.CancelTradeNote", u"CancelNID", 'i', 'i', "CNID", true, true, nullptr, -1, false},
+      {u"TradeNote.CancelTradeNote", u"TSETradeKind", 's', 's', "20003", true, true, u"2", 0, false},
+      {u"TradeNote.CancelTradeNote", u"TSEObjectBroker", 's', 's', "20004", true, true, u"0000", 0, false},
+      {u"TradeNote.CancelTradeNote", u"TSEExchangeCode", 's', 's', "20002", true, true, u"0", 0, false},
+      {u"TradeNote.CancelTradeNote", u"TSEOrderType", 's', 's', "20001", true, true, u"0", 0, false},
+      {u"TradeNote.CancelTradeNote", u"TradingSessionID", 'i', 'i', "336", true, true, nullptr, 0, false},
+      {u"TradeNote.CancelTradeNote", u"Data", 's', 's', "DATA", false, true, u"", 0, false},
+      {u"TradeNote.CancelTradeNote", u"TSEStockSeqNo", 'i', 'i', "EO", true, true, nullptr, 0, false},
+      {u"TradeNote.CancelTradeNote", u"BrokerID", 's', 's', "BROKERID", true, true, u"", 0, false},
+      {u"TradeNote.CancelTradeNote", u"ExchangeCode", 's', 's', "ExC", true, true, u"0", 0, false},
+      {u"TradeNote.QuoteMessage", u"TimeInForce", 'i', 'i', "59", true, true, nullptr, 0, false},
+      {u"TradeNote.QuoteMessage", u"BidQty", 'i', 'i', "134", true, true, nullptr, 0, false},
+      {u"TradeNote.QuoteMessage", u"AskQty", 'i', 'i', "135", true, true, nullptr, 0, false},
+      {u"TradeNote.QuoteMessage", u"BidPrice", 'd', 'd', "132", true, true, nullptr, 0.0, false},
+      {u"TradeNote.QuoteMessage", u"AskPrice", 'd', 'd', "133", true, true, nullptr, 0.0, false},
+      {u"TradeNote.QuoteMessage", u"Data", 's', 's', "DATA", false, true, u"", 0, false},
+      {u"TradeNote.QuoteMessage", u"QuoteID", 's', 's', "117", true, true, u"00000", 0, false},
+      {u"TradeNote.QuoteCancelMessage", u"QuoteID", 's', 's', "117", true, true, u"", 0, false},
+      {u"TradeNote.QuoteCancelMessage", u"BidPrice", 'd', 'd', "132", true, true, nullptr, 0.0, false},
+      {u"TradeNote.QuoteCancelMessage", u"AskPrice", 'd', 'd', "133", true, true, nullptr, 0.0, false},
+      {u"TradeNote.QuoteCancelMessage", u"Data", 's', 's', "DATA", false, true, u"", 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"OrderID", 's', 's', "37", true, true, u"00000", 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"Price", 'd', 'd', "44", true, true, nullptr, 0.0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"Side", 'i', 'i', "54", true, true, nullptr, 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"Data", 's', 's', "DATA", true, true, u"", 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"TradingSessionID", 'i', 'i', "336", true, true, nullptr, 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"TSEExchangeCode", 's', 's', "20002", true, true, u"0", 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"TSEKeep", 's', 's', "EN", true, true, u"", 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"TSEObjectBroker", 's', 's', "20004", true, true, u"0000", 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"TSEOrderType", 's', 's', "20001", true, true, u"0", 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"TSEStockSeqNo", 'i', 'i', "EO", true, true, nullptr, 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"TSETradeKind", 's', 's', "20003", true, true, u"2", 0, false},
+      {u"TradeNote.OrderStatusRequestMessage", u"BrokerID", 's', 's', "BROKERID", true, true, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"MaturityMonthYear", 's', 's', "200", true, true, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"OrderID", 's', 's', "37", true, true, u"00000", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"OrigClOrdID", 's', 's', "41", true, true, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"ExecID", 's', 's', "17", true, true, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"Text", 's', 's', "58", true, true, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"OrderType", 'i', 'i', "40", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"Side", 'i', 'i', "54", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"TimeInForce", 'i', 'i', "59", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"EventType", 'i', 'i', "865", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"ExecTransType", 'i', 'i', "20", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"ExecType", 'i', 'i', "150", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"OrderStatus", 'i', 'i', "39", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"ExecRestatementReason", 'i', 'i', "378", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"OrdRejReason", 'i', 'i', "103", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"CxlRejResponseTo", 'i', 'i', "434", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"OrderQty", 'i', 'i', "38", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"CumQty", 'i', 'i', "14", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LeavesQty", 'i', 'i', "151", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"Price", 'd', 'd', "44", true, true, nullptr, 0.0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LastPx", 'd', 'd', "31", true, true, nullptr, 0.0, false},
+      {u"TradeNote.ExecutionReportMessage", u"StopPx", 'd', 'd', "99", true, true, nullptr, 0.0, false},
+      {u"TradeNote.ExecutionReportMessage", u"StrikePrice", 'd', 'd', "202", true, true, nullptr, 0.0, false},
+      {u"TradeNote.ExecutionReportMessage", u"src", 's', 's', "SRC", true, false, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LegSymbol1", 's', 's', "600:1", true, false, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LegSide1", 'i', 'i', "624:1", true, false, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LegQty1", 'i', 'i', "685:1", true, false, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LegPrice1", 'd', 'd', "566:1", true, false, nullptr, 0.0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LegSymbol2", 's', 's', "600:2", true, false, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LegSide2", 'i', 'i', "624:2", true, false, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LegQty2", 'i', 'i', "685:2", true, false, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LegPrice2", 'd', 'd', "566:2", true, false, nullptr, 0.0, false},
+      {u"TradeNote.ExecutionReportMessage", u"TradingSessionID", 'i', 'i', "336", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"Data", 's', 's', "DATA", true, false, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"BrokerID", 's', 's', "BROKERID", true, false, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LINBRN", 's', 's', "PBNO", true, false, u"", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"PositionEffect", 'i', 'i', "77", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"BeforeQty", 'i', 'i', "BFQTY", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"LastQty", 'i', 'i', "32", true, true, nullptr, 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"PriceBase", 'i', 'i', "PxB", true, true, nullptr, 1, false},
+      {u"TradeNote.ExecutionReportMessage", u"ExchangeCode", 's', 's', "ExC", true, true, u"0", 0, false},
+      {u"TradeNote.ExecutionReportMessage", u"ReportSeq", 'i', 'i', "SREQ", true, false, nullptr, 0, false},
+      {u"TradeNote.MarketDataMessage", u"BidPrice", 'd', 'd', "BidPx3", true, false, nullptr, 0.0, true},
+      {u"TradeNote.MarketDataMessage", u"BidSize", 'i', 'i', "BidSize3", true, false, nullptr, 0, true},
+      {u"TradeNote.MarketDataMessage", u"OfferPrice", 'd', 'd', "OfferPx3", true, false, nullptr, 0.0, true},
+      {u"TradeNote.MarketDataMessage", u"OfferSize", 'i', 'i', "OfferSize3", true, false, nullptr, 0, true},
+      {u"TradeNote.MarketDataMessage", u"TradePrice", 'd', 'd', "TradePx", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MarketDataMessage", u"TradeSize", 'i', 'i', "TradeSize", true, false, nullptr, 0, false},
+      {u"TradeNote.MarketDataMessage", u"OpeningPrice", 'd', 'd', "OpeningPrice", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MarketDataMessage", u"ClosingPrice", 'd', 'd', "ClosingPrice", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MarketDataMessage", u"SettlementPrice", 'd', 'd', "SettlementPrice", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MarketDataMessage", u"TradingSessionHighPrice", 'd', 'd', "TradingSessionHighPrice", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MarketDataMessage", u"TradingSessionLowPrice", 'd', 'd', "TradingSessionLowPrice", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MarketDataMessage", u"TradeVolume", 'i', 'i', "TradeVolume", true, false, nullptr, 0, false},
+      {u"TradeNote.MarketDataMessage", u"OpenInterest", 'i', 'i', "OpenInterest", true, false, nullptr, 0, false},
+      {u"TradeNote.MarketDataMessage", u"Symbol", 's', 's', "Symbol", true, false, u"", 0, false},
+      {u"TradeNote.MarketDataMessage", u"Depth", 'i', 'i', "Depth", true, false, nullptr, 0, false},
+      {u"TradeNote.MarketDataMessage", u"SecurityID", 's', 's', "SecurityID", true, false, u"", 0, false},
+      {u"TradeNote.MarketDataMessage", u"MaturityDate", 'i', 'i', "MaturityDate", true, false, nullptr, 0, false},
+      {u"TradeNote.MarketDataMessage", u"ReferencePrice", 'd', 'd', "RefPrice", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MarketDataMessage", u"RiseLimitPrice", 'd', 'd', "RiseLimitPrice", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MarketDataMessage", u"FallLimitPrice", 'd', 'd', "FallLimitPrice", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MarketDataMessage", u"StrikePrice", 'd', 'i', "StrikePrice", true, false, nullptr, 0.0, false},
+      {u"TradeNote.MDQuoteRequestMessage", u"Symbol", 's', 's', "Symbol", true, false, u"", 0, false},
+      {u"TradeNote.MDQuoteRequestMessage", u"SecurityID", 's', 's', "SecurityID", true, false, u"", 0, false},
+      {u"TradeNote.NewsMessage", u"ID", 'i', 'i', "NUID", true, true, nullptr, 0, false},
+      {u"TradeNote.NewsMessage", u"Headline", 's', 's', "148", true, true, u"", 0, false},
+      {u"TradeNote.NewsMessage", u"Text", 's', 's', "58", true, true, u"", 0, false},
+      {u"TradeNote.NewsMessage", u"MsgCount", 'i', 'i', "MCNT", true, false, nullptr, 1, false},
+      {u"TradeNote.NewsMessage", u"MsgNum", 'i', 'i', "MIDX", true, false, nullptr, 1, false},
+      {u"TradeNote.SecurityDefinitionMessage", u"SecurityID", 's', 's', "SecurityID3", true, false, u"", 0, true},
+      {u"TradeNote.SecurityDefinitionMessage", u"SecurityIDCount", 'i', 'i', "Count", true, false, nullptr, 0, false},
+      {u"TradeNote.SecurityDefinitionMessage", u"Symbol", 's', 's', "Symbol3", true, false, u"", 0, true},
+      {u"TradeNote.SecurityDefinitionMessage", u"MaturityDate", 'i', 'i', "MaturityDate3", true, false, nullptr, 0, true},
+      {u"TradeNote.SecurityDefinitionMessage", u"ReferencePrice", 'd', 'd', "RefPrice3", true, false, nullptr, 0.0, true},
+      {u"TradeNote.SecurityDefinitionMessage", u"RiseLimitPrice", 'd', 'd', "RiseLimitPrice3", true, false, nullptr, 0.0, true},
+      {u"TradeNote.SecurityDefinitionMessage", u"FallLimitPrice", 'd', 'd', "FallLimitPrice3", true, false, nullptr, 0.0, true},
+      {u"TradeNote.SecurityDefinitionMessage", u"StrikePrice", 'd', 'i', "StrikePrice3", true, false, nullptr, 0.0, true},
+      {u"TradeNote.SecurityDefinitionRequestMessage", u"RequestMarket", 's', 's', "RequestMarket", false, true, u"", 0, false},
+  };
+  // The base members, in every class of their family.
+  for (size_t i = 0; i < std::size(kProgIds); ++i) {
+    const bool orderFamily = i < 9;
+    if (!orderFamily) {
+      properties.push_back({kProgIds[i], u"Market", 's', 's', "Market", true, false, u"", 0, false});
+      continue;
+    }
+    properties.push_back({kProgIds[i], u"Account", 's', 's', "1", true, true, u"       ", 0, false});
+    properties.push_back({kProgIds[i], u"AE", 's', 's', "AE", true, true, u"       ", 0, false});
+    properties.push_back({kProgIds[i], u"ClOrdID", 's', 's', "11", true, true, u"", 0, false});
+    properties.push_back({kProgIds[i], u"Symbol", 's', 's', "55", true, true, u"     ", 0, false});
+    properties.push_back({kProgIds[i], u"Market", 'i', 'i', "167", true, true, nullptr, 0, false});
+    properties.push_back({kProgIds[i], u"NID", 'i', 'i', "NID", true, true, nullptr, 0, false});
+  }
+
+  for (const Property& p : properties) {
+    SCOPED_TRACE(Utf8FromUtf16(p.progId) + "." + Utf8FromUtf16(p.name));
+    auto obj = Create<IDispatch>(p.progId);
+    ASSERT_TRUE(obj);
+    IDispatch* d = obj.Get();
+    ComPtr<IUnknown> md;
+    VARIANT inst = Get(d, u"Instance");
+    ASSERT_EQ(inst.vt, VT_BYREF);
+    TMdMessage* message = SUCCEEDED(obj->QueryInterface(IID_IMDBaseMessage, md.AsOut()))
+                              ? static_cast<TMdMessage*>(static_cast<TMDBaseMessage*>(inst.byref))
+                              : static_cast<TMdMessage*>(static_cast<TBaseMessage*>(inst.byref));
+    auto args = [&] { return p.indexed ? std::vector<VARIANT>{LongArg(3)} : std::vector<VARIANT>{}; };
+    auto expectReads = [&](const char16_t* text, double number) {
+      if (p.kind == 's') {
+        EXPECT_EQ(GetText(d, p.name, args()), text);
+        return;
+      }
+      VARIANT r = Get(d, p.name, args());
+      EXPECT_EQ(r.vt, p.kind == 'i' ? VT_I4 : VT_R8);
+      EXPECT_EQ(r.vt == VT_I4 ? double(r.lVal) : r.dblVal, number);
+      VariantClear(&r);
+    };
+
+    if (p.get) expectReads(p.unsetText, p.unsetNumber);
+    if (p.put) {
+      const Arg value = p.kind == 's' ? Arg(u"Q7") : p.kind == 'i' ? Arg(LONG{6}) : Arg(2.25);
+      EXPECT_EQ(Put(d, p.name, value), S_OK);
+    } else if (p.stored == 's') {
+      message->SetString(p.tag, "Q7");
+    } else if (p.stored == 'i') {
+      message->SetInt(p.tag, 6);
+    } else {
+      message->SetDouble(p.tag, 2.25);
+    }
+    // The value sits under the tag as exactly its kind.
+    switch (p.stored) {
+      case 's': EXPECT_STREQ(message->GetString(p.tag), "Q7"); break;
+      case 'i': EXPECT_EQ(message->GetIntDefault(p.tag, -99), 6); break;
+      default: EXPECT_EQ(message->GetDoubleDefault(p.tag, -99.0), 2.25); break;
+    }
+    if (p.get) expectReads(u"Q7", p.stored == 'd' ? 2.25 : 6.0);
+  }
+}
+
 TEST(TradeNoteLibrary, ExportsOnlyTheFourServerEntryPoints) {
   FILE* nm = ::popen((std::string("nm -D --defined-only '") + TRADENOTE_LIBRARY + "' 2>/dev/null").c_str(), "r");
   ASSERT_NE(nm, nullptr);

@@ -56,6 +56,10 @@ TEST(TradeNoteImpl, AMarketDataExceptionBecomesErrorInfoAndDispException) {
   // Through IDispatch the same failure arrives as EXCEPINFO.
   EXPECT_EQ(probe->Run([] { return S_OK; }), S_OK);
   EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
+
+  // Exhausted memory is E_OUTOFMEMORY, as in every other member, not an exception with a text.
+  EXPECT_EQ(probe->Run([]() -> HRESULT { throw std::bad_alloc(); }), E_OUTOFMEMORY);
+  EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
   probe->Release();
   EXPECT_EQ(TradeNoteModule().GetLockCount(), 0);
 }
