@@ -16,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 using UFC::FerkHeader;
 using namespace bustest;
@@ -359,6 +362,55 @@ TEST(BusClientTeardown, ADestroyedClientWaitsForAPumpStuckInAListener) {
   destroyer.join();
   pump.join();
   EXPECT_EQ(recorder.Locked([&] { return recorder.messages.size(); }), 2u);  // the queued one was delivered first
+}
+
+// A listener's exception ends the pump on its way out; the client must still
+// know that its pump is gone, refuse connects, and go when destroyed.
+TEST(BusClientTeardown, APumpEndedByAListenerExceptionStillLetsTheClientGo) {
+  TempDir dir;
+  FakeBroker broker;
+  Recorder recorder;
+  auto* app = new UFC::MApp(broker.Port(), 8192);
+  UFC::MSubscriber subscriber("sub", "S", "o");
+  subscriber.SetListener(&recorder);
+  app->Subscribe(&subscriber);
+  recorder.gate = [](const Received&) { throw std::runtime_error("listener failed"); };
+  std::atomic<bool> threw{false};
+  std::thread pump([app, &threw] {
+    try {
+      app->Start(0);
+    } catch (const std::runtime_error&) {
+      threw = true;
+    }
+  });
+  while (!app->IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(app->Connect(10), 1);
+  ASSERT_TRUE(broker.Handshake());
+  UFC::MTree tree;
+  broker.SendData("S", "o", *MakeTree(tree, 1));
+  pump.join();
+  EXPECT_TRUE(threw.load());
+  EXPECT_EQ(app->IsRunning(), 0);
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool destroyed = false;
+  std::thread destroyer([&] {
+    delete app;
+    std::scoped_lock lock(mutex);
+    destroyed = true;
+    cv.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  // Well under Stop's own 20 seconds: nothing here has to wait for a pump.
+  if (!cv.wait_for(lock, std::chrono::seconds(UFC::MApp::kStopWaitSeconds / 2), [&] { return destroyed; })) {
+    // Stuck for good, with this test's objects in use: report and leave.
+    ADD_FAILURE() << "destroying the client waits for a pump that has already ended";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  lock.unlock();
+  destroyer.join();
 }
 
 TEST(BusClientPump, WithAutoConnectThePumpConnectsAndReconnectsByItself) {
