@@ -311,16 +311,25 @@ TEST_F(BusClientTest, AFullReceiveQueueDropsTheFrameAfterTenSeconds) {
     all.insert(all.end(), bytes.begin(), bytes.end());
   }
   broker_.SendRaw(all);
+  // The receive thread answers this ping only once it has given up on the
+  // last frame, since it takes frames one by one.
+  broker_.SendHeader(FerkHeader::kPing);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (app_->QueuedCount() < UFC::MApp::kQueueCapacity && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(app_->QueuedCount(), UFC::MApp::kQueueCapacity);
-  std::this_thread::sleep_for(std::chrono::seconds(12));  // the receive thread gives up after 10
+  const auto full = std::chrono::steady_clock::now();
+  ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kPingAnswer, nullptr, 60000));
+  EXPECT_GE(std::chrono::steady_clock::now() - full, std::chrono::seconds(5));  // it waited for room first
   EXPECT_EQ(app_->QueuedCount(), UFC::MApp::kQueueCapacity);
   hold = false;
-  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == kFrames - 1; }, std::chrono::seconds(60)));
+  constexpr int kMarker = 1000000;
+  UFC::MTree marker;
+  broker_.SendData("S", "o", *MakeTree(marker, kMarker));
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == kFrames; }, std::chrono::seconds(60)));
   recorder_.Locked([&] {
     for (int i = 0; i < kFrames - 1; ++i) EXPECT_EQ(recorder_.messages[i].n, i);
+    EXPECT_EQ(recorder_.messages[kFrames - 1].n, kMarker);  // the last frame was dropped
     return 0;
   });
   EXPECT_TRUE(app_->IsConnected());

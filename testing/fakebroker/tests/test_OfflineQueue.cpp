@@ -110,14 +110,16 @@ TEST_F(OfflineQueueTest, StoredFramesAreReplayedInOrderAfterTheNextConnectThenTh
   EXPECT_EQ(app_->Publish("QARN", "o", *MakeTree(admin, 9), 1), 0);  // the bus's own subject is never stored
   EXPECT_EQ(ReadFile(QueueFile()), expected);
 
+  // Taken before the connect, so that only the lower bound is checked: the
+  // handshake may take any time under load.
+  const auto beforeConnect = std::chrono::steady_clock::now();
   Connect();
-  const auto connected = std::chrono::steady_clock::now();
   std::vector<unsigned char> replayed;
   for (int i = 0; i < 3; ++i) {
     RawFrame frame;
     ASSERT_TRUE(broker_.ReadFrame(&frame, 10000));
     if (i == 0) {
-      EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(1900));
+      EXPECT_GE(std::chrono::steady_clock::now() - beforeConnect, std::chrono::milliseconds(2050));
     }
     EXPECT_EQ(frame.act, FerkHeader::kData);
     auto header = FakeBroker::HeaderBytes(frame.act, frame.sender, frame.id, static_cast<int>(frame.body.size()),
