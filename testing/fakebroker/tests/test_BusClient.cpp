@@ -1,5 +1,6 @@
 // The bus client against the scripted fake broker: handshake, registration,
 // pings, delivery order and the protocol's error paths.
+#include "foundation/AdminMessage.h"
 #include "foundation/ConnectMessage.h"
 #include "foundation/DataMessage.h"
 #include "foundation/Exception.h"
@@ -237,10 +238,16 @@ TEST_F(BusClientTest, ABadChecksumSkipsOnlyThatHeader) {
 
 // After the ack, anything but data or a ping ends the connection with status 2.
 TEST_F(BusClientTest, AnUnhandledActEndsTheConnectionWithStatus2) {
-  for (int act : {int(FerkHeader::kUnregist), int(FerkHeader::kConnectAck), int(FerkHeader::kDisconnect)}) {
+  // An admin message (the bus's own subject) from the broker is not data either.
+  for (int act : {int(FerkHeader::kUnregist), int(FerkHeader::kConnectAck), int(FerkHeader::kDisconnect),
+                  int(FerkHeader::kAdmin), int(FerkHeader::kPingAnswer)}) {
     SCOPED_TRACE(act);
     if (!pump_) StartPump();
-    recorder_.Locked([&] { recorder_.statuses.clear(); return recorder_.connected = 0; });
+    recorder_.Locked([&] {
+      recorder_.statuses.clear();
+      recorder_.disconnected = 0;
+      return recorder_.connected = 0;
+    });
     ASSERT_EQ(app_->Connect(10), 1);
     ASSERT_TRUE(broker_.Accept());
     ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
@@ -248,6 +255,10 @@ TEST_F(BusClientTest, AnUnhandledActEndsTheConnectionWithStatus2) {
     ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.connected == 1; }));
     if (act == FerkHeader::kUnregist) {
       UFC::UnregistMessage message(0, "S", "o");
+      broker_.SendMessage(message);
+    } else if (act == FerkHeader::kAdmin) {
+      UFC::MTree tree;
+      UFC::AdminMessage message(0, "o", *MakeTree(tree, 1));
       broker_.SendMessage(message);
     } else {
       broker_.SendHeader(act);
@@ -258,6 +269,12 @@ TEST_F(BusClientTest, AnUnhandledActEndsTheConnectionWithStatus2) {
     while (app_->IsConnected() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(app_->IsConnected());
+    // Status 2 alone: the socket was dropped without notification.
+    recorder_.Locked([&] {
+      EXPECT_EQ(recorder_.statuses, std::vector<int>{UFC::MApp::kStatusReceive});
+      EXPECT_EQ(recorder_.disconnected, 0);
+      return 0;
+    });
   }
 }
 
@@ -293,6 +310,7 @@ TEST_F(BusClientTest, DisconnectSendsTheNoticeAndReportsIt) {
   EXPECT_TRUE(broker_.ExpectAct(FerkHeader::kDisconnect));
   EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.disconnected == 1; }));
   EXPECT_EQ(app_->Disconnect(), 0);
+  EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty(); }));
 }
 
 // With the receive queue full and nothing taken for 10 seconds, the next frame is dropped.
