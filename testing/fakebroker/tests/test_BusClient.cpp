@@ -216,6 +216,7 @@ TEST_F(BusClientTest, DeliversWithSenderAsIpAndTheBusSubjectOvertakesWaitingData
 }
 
 TEST_F(BusClientTest, FramesWithoutSubscriberAreDroppedQuietly) {
+  LogCapture log;
   auto s = Subscribe("S", "o");
   ConnectAndAck();
   UFC::MTree a, b;
@@ -223,6 +224,7 @@ TEST_F(BusClientTest, FramesWithoutSubscriberAreDroppedQuietly) {
   broker_.SendData("S", "o", *MakeTree(b, 2));
   ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == 1; }));
   EXPECT_EQ(recorder_.Locked([&] { return recorder_.messages[0].n; }), 2);
+  EXPECT_EQ(log.Count(" Can't find the subscriber[Other.o]."), 1);
 }
 
 TEST_F(BusClientTest, ABadChecksumSkipsOnlyThatHeader) {
@@ -238,6 +240,7 @@ TEST_F(BusClientTest, ABadChecksumSkipsOnlyThatHeader) {
 
 // After the ack, anything but data or a ping ends the connection with status 2.
 TEST_F(BusClientTest, AnUnhandledActEndsTheConnectionWithStatus2) {
+  LogCapture log;
   // An admin message (the bus's own subject) from the broker is not data either.
   for (int act : {int(FerkHeader::kUnregist), int(FerkHeader::kConnectAck), int(FerkHeader::kDisconnect),
                   int(FerkHeader::kAdmin), int(FerkHeader::kPingAnswer)}) {
@@ -264,6 +267,7 @@ TEST_F(BusClientTest, AnUnhandledActEndsTheConnectionWithStatus2) {
       broker_.SendHeader(act);
     }
     EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+    EXPECT_EQ(log.Count(" Qarn received data failed:Receive unhandled message type:" + std::to_string(act)), 1);
     EXPECT_TRUE(broker_.WaitClientClosed());
     const auto until = std::chrono::steady_clock::now() + kPatience;
     while (app_->IsConnected() && std::chrono::steady_clock::now() < until)
