@@ -123,10 +123,25 @@ TEST_F(BusClientTest, ConnectIsRefusedWhileConnectedOrBeforeThePumpRuns) {
 }
 
 TEST_F(BusClientTest, ARefusedConnectReportsStatus5) {
+  struct Case {
+    const char* host;
+    int port;
+  };
+  // A privileged port on loopback (nobody listens), no port, a negative one, no host.
+  const Case cases[] = {{"127.0.0.1", 1}, {"127.0.0.1", 0}, {"127.0.0.1", -1}, {"", 12345}};
   StartPump();
-  app_->SetPort(1);  // privileged port on loopback: nobody listens
-  EXPECT_EQ(app_->Connect(10), 0);
-  EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusConnect); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + ":" + std::to_string(c.port));
+    recorder_.Locked([&] {
+      recorder_.statuses.clear();
+      return 0;
+    });
+    app_->SetHost(c.host);
+    app_->SetPort(c.port);
+    EXPECT_EQ(app_->Connect(10), 0);
+    EXPECT_EQ(recorder_.Locked([&] { return recorder_.statuses; }), std::vector<int>{UFC::MApp::kStatusConnect});
+    EXPECT_FALSE(app_->IsConnected());
+  }
 }
 
 TEST_F(BusClientTest, PublishBeforeTheAckReportsStatus4AndSendsNothing) {
