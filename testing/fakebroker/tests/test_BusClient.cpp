@@ -15,6 +15,8 @@
 #include "testing/fakebroker/FakeBroker.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdio>
@@ -494,6 +496,39 @@ TEST(BusClientBroker, EveryClientStartsTheBrokerFromQarnlibPathInThatFolder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(line, dir.Path() + "/lib dir 0");  // run in its folder, with no arguments
+}
+
+// The broker must stay stoppable whatever its starter blocks: it starts with
+// no signal blocked, as a fresh process would elsewhere. (perl, which Debian
+// always has, reports its own mask; a shell would clear it first.)
+TEST(BusClientBroker, TheBrokerStartsWithNoSignalBlocked) {
+  TempDir dir;
+  std::filesystem::create_directory("lib");
+  {
+    std::ofstream script("lib/qarn");
+    script << "#!/usr/bin/perl\n"
+              "open(my $in, '<', '/proc/self/status') or die;\n"
+              "open(my $out, '>', 'mask.tmp') or die;\n"
+              "while (<$in>) { print $out $_ if /^SigBlk/ }\n"
+              "close($out);\n"
+              "rename('mask.tmp', 'mask');\n";
+  }
+  std::filesystem::permissions("lib/qarn", std::filesystem::perms::owner_all);
+  setenv("QARNLIB_PATH", "lib", 1);
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  UFC::MApp app(1, 8192);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  std::string mask;
+  for (auto until = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < until;) {
+    std::ifstream in(dir.Path() + "/lib/mask");
+    if (std::getline(in, mask)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(mask, "SigBlk:\t0000000000000000");
 }
 
 }  // namespace
