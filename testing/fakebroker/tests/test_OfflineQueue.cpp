@@ -2,6 +2,7 @@
 // file order some two seconds after the next connect, then emptied.
 #include "foundation/DataMessage.h"
 #include "foundation/Exception.h"
+#include "foundation/FileException.h"
 #include "foundation/FerkHeader.h"
 #include "foundation/MApp.h"
 #include "foundation/MTree.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -85,6 +87,19 @@ TEST_F(OfflineQueueTest, AConnectCreatesTheEmptyFileOwnerOnlyAndStartsNoReplay) 
   EXPECT_EQ(info.st_size, 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_TRUE(broker_.ExpectSilence(3000));
+}
+
+// The connect itself stands; only the caller hears of the file.
+TEST_F(OfflineQueueTest, AQueueFileThatCannotBeOpenedRaisesToTheCallerAndTheConnectionStands) {
+  std::filesystem::create_directory(QueueFile());  // a folder in its place
+  EXPECT_THROW(app_->Connect(10), UFC::FileException);
+  ASSERT_TRUE(broker_.Handshake());
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.connected == 1; }));
+  EXPECT_TRUE(app_->IsConnected());
+  UFC::MTree tree;
+  EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 1), 1);
+  EXPECT_TRUE(broker_.ExpectAct(FerkHeader::kData));
+  EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty(); }));
 }
 
 TEST_F(OfflineQueueTest, StoresBeforeAnyConnectAreDropped) {
