@@ -299,12 +299,38 @@ TEST_F(BusClientTest, AnUnhandledActEndsTheConnectionWithStatus2) {
   }
 }
 
+// An orderly end and a reset alike: status 2 alone, and no reconnection.
 TEST_F(BusClientTest, ABrokerThatClosesIsReportedAsStatus2) {
-  ConnectAndAck();
-  broker_.CloseClient();
-  EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
-  UFC::MTree tree;
-  EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 0), 0);  // no reconnection
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "orderly end");
+    if (!pump_) StartPump();
+    recorder_.Locked([&] {
+      recorder_.statuses.clear();
+      recorder_.disconnected = 0;
+      return recorder_.connected = 0;
+    });
+    ASSERT_EQ(app_->Connect(10), 1);
+    ASSERT_TRUE(broker_.Accept());
+    ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
+    broker_.SendHeader(FerkHeader::kConnectAck);
+    ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.connected == 1; }));
+    if (reset)
+      broker_.ResetClient();
+    else
+      broker_.CloseClient();
+    EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (app_->IsConnected() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    UFC::MTree tree;
+    EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 0), 0);  // no reconnection
+    recorder_.Locked([&] {
+      EXPECT_EQ(recorder_.statuses,
+                (std::vector<int>{UFC::MApp::kStatusReceive, UFC::MApp::kStatusNotConnected}));
+      EXPECT_EQ(recorder_.disconnected, 0);
+      return 0;
+    });
+  }
 }
 
 TEST_F(BusClientTest, AnUnknownActWithABodyIsSkippedAndTheStreamStaysInStep) {
