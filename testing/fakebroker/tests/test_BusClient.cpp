@@ -111,6 +111,30 @@ TEST_F(BusClientTest, ConnectSendsTheNameAndRegistersEarlierSubscriptionsOnTheAc
   app_->Unsubscribe(b.get());
 }
 
+// Before the ack an unsubscribe sends nothing and takes its one pair off the
+// list that the ack registers; a pair held twice stays once.
+TEST_F(BusClientTest, UnsubscribingBeforeTheAckOnlyShortensTheRegistration) {
+  auto a = Subscribe("A", "x");
+  auto b1 = Subscribe("B", "all");
+  auto b2 = Subscribe("B", "all");
+  app_->Unsubscribe(a.get());
+  app_->Unsubscribe(b1.get());
+  EXPECT_EQ(app_->FindSubscriber("A", "x"), nullptr);
+  EXPECT_EQ(app_->FindSubscriber("B", "y"), b2.get());
+  StartPump();
+  ASSERT_EQ(app_->Connect(10), 1);
+  ASSERT_TRUE(broker_.Accept());
+  ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
+  broker_.SendHeader(FerkHeader::kConnectAck);
+  RawFrame frame;
+  ASSERT_TRUE(broker_.ReadFrame(&frame));
+  EXPECT_EQ(frame.act, FerkHeader::kRegist);
+  const std::vector<unsigned char> oneBall = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 'B', 0, 0, 0, 0, 4, 'a', 'l', 'l', 0};
+  EXPECT_EQ(frame.body, oneBall);
+  EXPECT_TRUE(broker_.ExpectSilence(300));
+  app_->Unsubscribe(b2.get());
+}
+
 TEST_F(BusClientTest, WithoutSubscriptionsTheAckSendsNoRegistration) {
   ConnectAndAck();
   EXPECT_TRUE(broker_.ExpectSilence(300));
