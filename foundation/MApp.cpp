@@ -314,16 +314,28 @@ void MApp::Start(int autoConnect) {
     pumpStopped_ = false;
   }
   running_.store(1);
-  while (running_.load()) {
-    if (autoConnect == 1 && needConnect_.load() == 1 && Connect(10) == 1) needConnect_.store(0);
-    if (DataMessage* frame = queue_.Pop(1)) {
-      Deliver(frame);
-      DeliverQueued();
+  try {
+    while (running_.load()) {
+      if (autoConnect == 1 && needConnect_.load() == 1 && Connect(10) == 1) needConnect_.store(0);
+      if (DataMessage* frame = queue_.Pop(1)) {
+        Deliver(frame);
+        DeliverQueued();
+      }
     }
+    DeliverQueued();
+  } catch (...) {
+    // What a listener (or the auto-connect) raises is the owner's, but the
+    // pump is gone all the same: a later Stop or destructor must not wait for it.
+    running_.store(0);
+    SignalPumpStopped();
+    throw;
   }
-  DeliverQueued();
+  SignalPumpStopped();
+}
+
+void MApp::SignalPumpStopped() {
   // Notified under the lock: the waiter may destroy this object as soon as it
-  // sees the flag, so nothing here may touch it after the unlock.
+  // sees the flag, so nothing may touch it after the unlock.
   std::scoped_lock lock(pumpMutex_);
   pumpStopped_ = true;
   pumpStoppedCv_.notify_all();

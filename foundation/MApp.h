@@ -117,6 +117,7 @@ class MApp : public SocketClientListener {
   // Disconnects with notification, marked as asked for by this side.
   int CloseSocket();
   void DeliverQueued();
+  void SignalPumpStopped();
 
   std::unique_ptr<PClientSocket> socket_;
   std::mutex registrationMutex_;

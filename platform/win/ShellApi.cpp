@@ -1,6 +1,7 @@
 #include "platform/win/ShellApi.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +41,14 @@ HINSTANCE ShellExecute(HWND, const char* operation, const char* file, const char
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  // A fresh start, as elsewhere: nothing the starting thread blocks or
+  // handles is handed on (a broker that ignored SIGTERM could not be stopped).
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = -1;

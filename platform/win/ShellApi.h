@@ -3,7 +3,8 @@
 // the program is dir/file exactly (no PATH search, no command line to
 // parse), started in dir, with its standard streams on /dev/null and in a
 // session of its own, so it outlives its starter and holds none of its
-// descriptors. The child is reaped by a detached waiter.
+// descriptors, with no signal blocked or ignored. The child is reaped by a
+// detached waiter.
 #include "platform/win/WinTypes.h"
 
 constexpr int SW_HIDE = 0;

@@ -2,6 +2,8 @@
 // Helpers shared by the bus client's tests: a listener that records what it
 // hears and lets the test wait for it, a private working folder, and a pump
 // thread for an MApp.
+#include "foundation/Log.h"
+#include "foundation/LogObject.h"
 #include "foundation/MApp.h"
 #include "foundation/MAppListener.h"
 #include "foundation/MTree.h"
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -106,6 +109,39 @@ class TempDir {
  private:
   std::string path_;
   std::filesystem::path previous_;
+};
+
+// Collects the log lines (debug ones included) for the scope.
+class LogCapture : public UFC::LogObject {
+ public:
+  LogCapture() {
+    previous_ = UFC::SetLogObject(this);
+    UFC::EnableDebugLog(1);
+  }
+  ~LogCapture() override {
+    UFC::EnableDebugLog(0);
+    UFC::SetLogObject(previous_);
+  }
+  void Flush() override {}
+  void Write(const UFC::AnsiString& line) override { Write(UFC::SafeStr(line), line.Length()); }
+  void Write(const char* line) override { Write(line, static_cast<int>(std::strlen(line))); }
+  void Write(const char* line, int length) override {
+    std::scoped_lock lock(mutex_);
+    lines_.emplace_back(line, static_cast<size_t>(length));
+  }
+  // Lines that end with text (after the time stamp).
+  int Count(const std::string& text) {
+    std::scoped_lock lock(mutex_);
+    int n = 0;
+    for (const auto& line : lines_)
+      if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) ++n;
+    return n;
+  }
+
+ private:
+  UFC::LogObject* previous_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 // Runs an MApp's pump on its own thread for the scope.

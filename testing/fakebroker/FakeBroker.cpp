@@ -62,6 +62,14 @@ void FakeBroker::CloseClient() {
   input_.clear();
 }
 
+void FakeBroker::ResetClient() {
+  if (clientFd_ >= 0) {
+    const linger abort{1, 0};
+    setsockopt(clientFd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  }
+  CloseClient();
+}
+
 bool FakeBroker::Fill(size_t needed, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (input_.size() < needed) {

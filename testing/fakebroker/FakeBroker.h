@@ -52,6 +52,8 @@ class FakeBroker {
                 int sender = 0);
   void SendMessage(UFC::FerkHeader& message);
   void CloseClient();
+  // Closes with a reset instead of an orderly end.
+  void ResetClient();
 
   // Frame bytes as they travel, for tests that build their own.
   static std::vector<unsigned char> HeaderBytes(int act, int sender, int id, int size, int checksum);

@@ -1,5 +1,6 @@
 // The bus client against the scripted fake broker: handshake, registration,
 // pings, delivery order and the protocol's error paths.
+#include "foundation/AdminMessage.h"
 #include "foundation/ConnectMessage.h"
 #include "foundation/DataMessage.h"
 #include "foundation/Exception.h"
@@ -14,11 +15,16 @@
 #include "testing/fakebroker/FakeBroker.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 using UFC::FerkHeader;
 using namespace bustest;
@@ -105,6 +111,30 @@ TEST_F(BusClientTest, ConnectSendsTheNameAndRegistersEarlierSubscriptionsOnTheAc
   app_->Unsubscribe(b.get());
 }
 
+// Before the ack an unsubscribe sends nothing and takes its one pair off the
+// list that the ack registers; a pair held twice stays once.
+TEST_F(BusClientTest, UnsubscribingBeforeTheAckOnlyShortensTheRegistration) {
+  auto a = Subscribe("A", "x");
+  auto b1 = Subscribe("B", "all");
+  auto b2 = Subscribe("B", "all");
+  app_->Unsubscribe(a.get());
+  app_->Unsubscribe(b1.get());
+  EXPECT_EQ(app_->FindSubscriber("A", "x"), nullptr);
+  EXPECT_EQ(app_->FindSubscriber("B", "y"), b2.get());
+  StartPump();
+  ASSERT_EQ(app_->Connect(10), 1);
+  ASSERT_TRUE(broker_.Accept());
+  ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
+  broker_.SendHeader(FerkHeader::kConnectAck);
+  RawFrame frame;
+  ASSERT_TRUE(broker_.ReadFrame(&frame));
+  EXPECT_EQ(frame.act, FerkHeader::kRegist);
+  const std::vector<unsigned char> oneBall = {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 'B', 0, 0, 0, 0, 4, 'a', 'l', 'l', 0};
+  EXPECT_EQ(frame.body, oneBall);
+  EXPECT_TRUE(broker_.ExpectSilence(300));
+  app_->Unsubscribe(b2.get());
+}
+
 TEST_F(BusClientTest, WithoutSubscriptionsTheAckSendsNoRegistration) {
   ConnectAndAck();
   EXPECT_TRUE(broker_.ExpectSilence(300));
@@ -119,10 +149,25 @@ TEST_F(BusClientTest, ConnectIsRefusedWhileConnectedOrBeforeThePumpRuns) {
 }
 
 TEST_F(BusClientTest, ARefusedConnectReportsStatus5) {
+  struct Case {
+    const char* host;
+    int port;
+  };
+  // A privileged port on loopback (nobody listens), no port, a negative one, no host.
+  const Case cases[] = {{"127.0.0.1", 1}, {"127.0.0.1", 0}, {"127.0.0.1", -1}, {"", 12345}};
   StartPump();
-  app_->SetPort(1);  // privileged port on loopback: nobody listens
-  EXPECT_EQ(app_->Connect(10), 0);
-  EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusConnect); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + ":" + std::to_string(c.port));
+    recorder_.Locked([&] {
+      recorder_.statuses.clear();
+      return 0;
+    });
+    app_->SetHost(c.host);
+    app_->SetPort(c.port);
+    EXPECT_EQ(app_->Connect(10), 0);
+    EXPECT_EQ(recorder_.Locked([&] { return recorder_.statuses; }), std::vector<int>{UFC::MApp::kStatusConnect});
+    EXPECT_FALSE(app_->IsConnected());
+  }
 }
 
 TEST_F(BusClientTest, PublishBeforeTheAckReportsStatus4AndSendsNothing) {
@@ -212,6 +257,7 @@ TEST_F(BusClientTest, DeliversWithSenderAsIpAndTheBusSubjectOvertakesWaitingData
 }
 
 TEST_F(BusClientTest, FramesWithoutSubscriberAreDroppedQuietly) {
+  LogCapture log;
   auto s = Subscribe("S", "o");
   ConnectAndAck();
   UFC::MTree a, b;
@@ -219,6 +265,7 @@ TEST_F(BusClientTest, FramesWithoutSubscriberAreDroppedQuietly) {
   broker_.SendData("S", "o", *MakeTree(b, 2));
   ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == 1; }));
   EXPECT_EQ(recorder_.Locked([&] { return recorder_.messages[0].n; }), 2);
+  EXPECT_EQ(log.Count(" Can't find the subscriber[Other.o]."), 1);
 }
 
 TEST_F(BusClientTest, ABadChecksumSkipsOnlyThatHeader) {
@@ -234,10 +281,17 @@ TEST_F(BusClientTest, ABadChecksumSkipsOnlyThatHeader) {
 
 // After the ack, anything but data or a ping ends the connection with status 2.
 TEST_F(BusClientTest, AnUnhandledActEndsTheConnectionWithStatus2) {
-  for (int act : {int(FerkHeader::kUnregist), int(FerkHeader::kConnectAck), int(FerkHeader::kDisconnect)}) {
+  LogCapture log;
+  // An admin message (the bus's own subject) from the broker is not data either.
+  for (int act : {int(FerkHeader::kUnregist), int(FerkHeader::kConnectAck), int(FerkHeader::kDisconnect),
+                  int(FerkHeader::kAdmin), int(FerkHeader::kPingAnswer)}) {
     SCOPED_TRACE(act);
     if (!pump_) StartPump();
-    recorder_.Locked([&] { recorder_.statuses.clear(); return recorder_.connected = 0; });
+    recorder_.Locked([&] {
+      recorder_.statuses.clear();
+      recorder_.disconnected = 0;
+      return recorder_.connected = 0;
+    });
     ASSERT_EQ(app_->Connect(10), 1);
     ASSERT_TRUE(broker_.Accept());
     ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
@@ -246,24 +300,61 @@ TEST_F(BusClientTest, AnUnhandledActEndsTheConnectionWithStatus2) {
     if (act == FerkHeader::kUnregist) {
       UFC::UnregistMessage message(0, "S", "o");
       broker_.SendMessage(message);
+    } else if (act == FerkHeader::kAdmin) {
+      UFC::MTree tree;
+      UFC::AdminMessage message(0, "o", *MakeTree(tree, 1));
+      broker_.SendMessage(message);
     } else {
       broker_.SendHeader(act);
     }
     EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+    EXPECT_EQ(log.Count(" Qarn received data failed:Receive unhandled message type:" + std::to_string(act)), 1);
     EXPECT_TRUE(broker_.WaitClientClosed());
     const auto until = std::chrono::steady_clock::now() + kPatience;
     while (app_->IsConnected() && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(app_->IsConnected());
+    // Status 2 alone: the socket was dropped without notification.
+    recorder_.Locked([&] {
+      EXPECT_EQ(recorder_.statuses, std::vector<int>{UFC::MApp::kStatusReceive});
+      EXPECT_EQ(recorder_.disconnected, 0);
+      return 0;
+    });
   }
 }
 
+// An orderly end and a reset alike: status 2 alone, and no reconnection.
 TEST_F(BusClientTest, ABrokerThatClosesIsReportedAsStatus2) {
-  ConnectAndAck();
-  broker_.CloseClient();
-  EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
-  UFC::MTree tree;
-  EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 0), 0);  // no reconnection
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "reset" : "orderly end");
+    if (!pump_) StartPump();
+    recorder_.Locked([&] {
+      recorder_.statuses.clear();
+      recorder_.disconnected = 0;
+      return recorder_.connected = 0;
+    });
+    ASSERT_EQ(app_->Connect(10), 1);
+    ASSERT_TRUE(broker_.Accept());
+    ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kConnect));
+    broker_.SendHeader(FerkHeader::kConnectAck);
+    ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.connected == 1; }));
+    if (reset)
+      broker_.ResetClient();
+    else
+      broker_.CloseClient();
+    EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (app_->IsConnected() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    UFC::MTree tree;
+    EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 0), 0);  // no reconnection
+    recorder_.Locked([&] {
+      EXPECT_EQ(recorder_.statuses,
+                (std::vector<int>{UFC::MApp::kStatusReceive, UFC::MApp::kStatusNotConnected}));
+      EXPECT_EQ(recorder_.disconnected, 0);
+      return 0;
+    });
+  }
 }
 
 TEST_F(BusClientTest, AnUnknownActWithABodyIsSkippedAndTheStreamStaysInStep) {
@@ -290,6 +381,7 @@ TEST_F(BusClientTest, DisconnectSendsTheNoticeAndReportsIt) {
   EXPECT_TRUE(broker_.ExpectAct(FerkHeader::kDisconnect));
   EXPECT_TRUE(recorder_.WaitFor([&] { return recorder_.disconnected == 1; }));
   EXPECT_EQ(app_->Disconnect(), 0);
+  EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty(); }));
 }
 
 // With the receive queue full and nothing taken for 10 seconds, the next frame is dropped.
@@ -308,16 +400,25 @@ TEST_F(BusClientTest, AFullReceiveQueueDropsTheFrameAfterTenSeconds) {
     all.insert(all.end(), bytes.begin(), bytes.end());
   }
   broker_.SendRaw(all);
+  // The receive thread answers this ping only once it has given up on the
+  // last frame, since it takes frames one by one.
+  broker_.SendHeader(FerkHeader::kPing);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (app_->QueuedCount() < UFC::MApp::kQueueCapacity && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(app_->QueuedCount(), UFC::MApp::kQueueCapacity);
-  std::this_thread::sleep_for(std::chrono::seconds(12));  // the receive thread gives up after 10
+  const auto full = std::chrono::steady_clock::now();
+  ASSERT_TRUE(broker_.ExpectAct(FerkHeader::kPingAnswer, nullptr, 60000));
+  EXPECT_GE(std::chrono::steady_clock::now() - full, std::chrono::seconds(5));  // it waited for room first
   EXPECT_EQ(app_->QueuedCount(), UFC::MApp::kQueueCapacity);
   hold = false;
-  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == kFrames - 1; }, std::chrono::seconds(60)));
+  constexpr int kMarker = 1000000;
+  UFC::MTree marker;
+  broker_.SendData("S", "o", *MakeTree(marker, kMarker));
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == kFrames; }, std::chrono::seconds(60)));
   recorder_.Locked([&] {
     for (int i = 0; i < kFrames - 1; ++i) EXPECT_EQ(recorder_.messages[i].n, i);
+    EXPECT_EQ(recorder_.messages[kFrames - 1].n, kMarker);  // the last frame was dropped
     return 0;
   });
   EXPECT_TRUE(app_->IsConnected());
@@ -361,6 +462,55 @@ TEST(BusClientTeardown, ADestroyedClientWaitsForAPumpStuckInAListener) {
   EXPECT_EQ(recorder.Locked([&] { return recorder.messages.size(); }), 2u);  // the queued one was delivered first
 }
 
+// A listener's exception ends the pump on its way out; the client must still
+// know that its pump is gone, refuse connects, and go when destroyed.
+TEST(BusClientTeardown, APumpEndedByAListenerExceptionStillLetsTheClientGo) {
+  TempDir dir;
+  FakeBroker broker;
+  Recorder recorder;
+  auto* app = new UFC::MApp(broker.Port(), 8192);
+  UFC::MSubscriber subscriber("sub", "S", "o");
+  subscriber.SetListener(&recorder);
+  app->Subscribe(&subscriber);
+  recorder.gate = [](const Received&) { throw std::runtime_error("listener failed"); };
+  std::atomic<bool> threw{false};
+  std::thread pump([app, &threw] {
+    try {
+      app->Start(0);
+    } catch (const std::runtime_error&) {
+      threw = true;
+    }
+  });
+  while (!app->IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(app->Connect(10), 1);
+  ASSERT_TRUE(broker.Handshake());
+  UFC::MTree tree;
+  broker.SendData("S", "o", *MakeTree(tree, 1));
+  pump.join();
+  EXPECT_TRUE(threw.load());
+  EXPECT_EQ(app->IsRunning(), 0);
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool destroyed = false;
+  std::thread destroyer([&] {
+    delete app;
+    std::scoped_lock lock(mutex);
+    destroyed = true;
+    cv.notify_all();
+  });
+  std::unique_lock lock(mutex);
+  // Well under Stop's own 20 seconds: nothing here has to wait for a pump.
+  if (!cv.wait_for(lock, std::chrono::seconds(UFC::MApp::kStopWaitSeconds / 2), [&] { return destroyed; })) {
+    // Stuck for good, with this test's objects in use: report and leave.
+    ADD_FAILURE() << "destroying the client waits for a pump that has already ended";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  lock.unlock();
+  destroyer.join();
+}
+
 TEST(BusClientPump, WithAutoConnectThePumpConnectsAndReconnectsByItself) {
   TempDir dir;
   FakeBroker broker;
@@ -396,6 +546,39 @@ TEST(BusClientBroker, EveryClientStartsTheBrokerFromQarnlibPathInThatFolder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(line, dir.Path() + "/lib dir 0");  // run in its folder, with no arguments
+}
+
+// The broker must stay stoppable whatever its starter blocks: it starts with
+// no signal blocked, as a fresh process would elsewhere. (perl, which Debian
+// always has, reports its own mask; a shell would clear it first.)
+TEST(BusClientBroker, TheBrokerStartsWithNoSignalBlocked) {
+  TempDir dir;
+  std::filesystem::create_directory("lib");
+  {
+    std::ofstream script("lib/qarn");
+    script << "#!/usr/bin/perl\n"
+              "open(my $in, '<', '/proc/self/status') or die;\n"
+              "open(my $out, '>', 'mask.tmp') or die;\n"
+              "while (<$in>) { print $out $_ if /^SigBlk/ }\n"
+              "close($out);\n"
+              "rename('mask.tmp', 'mask');\n";
+  }
+  std::filesystem::permissions("lib/qarn", std::filesystem::perms::owner_all);
+  setenv("QARNLIB_PATH", "lib", 1);
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  UFC::MApp app(1, 8192);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  std::string mask;
+  for (auto until = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < until;) {
+    std::ifstream in(dir.Path() + "/lib/mask");
+    if (std::getline(in, mask)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(mask, "SigBlk:\t0000000000000000");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // file order some two seconds after the next connect, then emptied.
 #include "foundation/DataMessage.h"
 #include "foundation/Exception.h"
+#include "foundation/FileException.h"
 #include "foundation/FerkHeader.h"
 #include "foundation/MApp.h"
 #include "foundation/MTree.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -87,6 +89,19 @@ TEST_F(OfflineQueueTest, AConnectCreatesTheEmptyFileOwnerOnlyAndStartsNoReplay) 
   EXPECT_TRUE(broker_.ExpectSilence(3000));
 }
 
+// The connect itself stands; only the caller hears of the file.
+TEST_F(OfflineQueueTest, AQueueFileThatCannotBeOpenedRaisesToTheCallerAndTheConnectionStands) {
+  std::filesystem::create_directory(QueueFile());  // a folder in its place
+  EXPECT_THROW(app_->Connect(10), UFC::FileException);
+  ASSERT_TRUE(broker_.Handshake());
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.connected == 1; }));
+  EXPECT_TRUE(app_->IsConnected());
+  UFC::MTree tree;
+  EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 1), 1);
+  EXPECT_TRUE(broker_.ExpectAct(FerkHeader::kData));
+  EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty(); }));
+}
+
 TEST_F(OfflineQueueTest, StoresBeforeAnyConnectAreDropped) {
   UFC::MTree tree;
   EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 1), 0);
@@ -110,14 +125,16 @@ TEST_F(OfflineQueueTest, StoredFramesAreReplayedInOrderAfterTheNextConnectThenTh
   EXPECT_EQ(app_->Publish("QARN", "o", *MakeTree(admin, 9), 1), 0);  // the bus's own subject is never stored
   EXPECT_EQ(ReadFile(QueueFile()), expected);
 
+  // Taken before the connect, so that only the lower bound is checked: the
+  // handshake may take any time under load.
+  const auto beforeConnect = std::chrono::steady_clock::now();
   Connect();
-  const auto connected = std::chrono::steady_clock::now();
   std::vector<unsigned char> replayed;
   for (int i = 0; i < 3; ++i) {
     RawFrame frame;
     ASSERT_TRUE(broker_.ReadFrame(&frame, 10000));
     if (i == 0) {
-      EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(1900));
+      EXPECT_GE(std::chrono::steady_clock::now() - beforeConnect, std::chrono::milliseconds(2050));
     }
     EXPECT_EQ(frame.act, FerkHeader::kData);
     auto header = FakeBroker::HeaderBytes(frame.act, frame.sender, frame.id, static_cast<int>(frame.body.size()),

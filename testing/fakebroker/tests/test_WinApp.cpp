@@ -111,6 +111,25 @@ TEST_F(WinAppTest, FramesStillQueuedWhenTheClientGoesAreFreed) {
   EXPECT_TRUE(recorder_.Locked([&] { return recorder_.messages.empty(); }));
 }
 
+// On the window side a frame without a record goes silently, and one for a
+// subscriber without listener is logged, once per frame.
+TEST_F(WinAppTest, OnlyASubscriberWithoutListenerIsLoggedOncePerFrame) {
+  LogCapture log;
+  UFC::MSubscriber deaf("deaf", "N", "all");
+  app_->Subscribe(&deaf);
+  Connect();
+  UFC::MTree a, b, c, d;
+  broker_.SendData("X", "o", *MakeTree(a, 1));
+  broker_.SendData("N", "o", *MakeTree(b, 2));
+  broker_.SendData("N", "p", *MakeTree(c, 3));
+  broker_.SendData("S", "o", *MakeTree(d, 4));  // handled after the others
+  ASSERT_TRUE(PumpUntil(recorder_, [&] { return recorder_.messages.size() == 1; }));
+  EXPECT_EQ(recorder_.Locked([&] { return recorder_.messages[0].n; }), 4);
+  EXPECT_EQ(log.Count(" Can't find the subscriber."), 2);
+  EXPECT_EQ(log.Count(" Can't find the subscriber[X.o]."), 0);
+  app_->Unsubscribe(&deaf);
+}
+
 TEST(WinAppClasses, TwoClientsMadeInTheSameMillisecondBothGetAWindow) {
   TempDir dir;
   std::vector<std::unique_ptr<UFC::MWinApp>> apps;
