@@ -10,21 +10,12 @@ class TCancelTradeNoteImpl : public TOrderMessageImpl<ICancelTradeNote, TCancelT
   TRADENOTE_STRING(MaturityMonthYear)
   TRADENOTE_STRING(OrderID)
   TRADENOTE_STRING(OrigClOrdID)
-  TRADENOTE_VALUE(OrderType, OrderTypeEnum)
-  TRADENOTE_VALUE(Side, SideEnum)
-  TRADENOTE_VALUE(TimeInForce, TimeInForceEnum)
-  TRADENOTE_VALUE(EventType, EventTypeEnum)
+  TRADENOTE_ORDER_TERMS
   TRADENOTE_VALUE(StrikePrice, double)
   TRADENOTE_VALUE(Price, double)
   TRADENOTE_VALUE(CancelNID, int32_t)
-  TRADENOTE_STRING(TSETradeKind)
-  TRADENOTE_STRING(TSEObjectBroker)
-  TRADENOTE_STRING(TSEExchangeCode)
-  TRADENOTE_STRING(TSEOrderType)
+  TRADENOTE_TSE_ROUTING
   TRADENOTE_VALUE(TradingSessionID, TradingSessionIDEnum)
-  TRADENOTE_PUT_STRING(Data)
-  TRADENOTE_VALUE(TSEStockSeqNo, int32_t)
-  TRADENOTE_STRING(BrokerID)
   TRADENOTE_STRING(ExchangeCode)
 };
 

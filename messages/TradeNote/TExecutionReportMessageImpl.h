@@ -12,10 +12,7 @@ class TExecutionReportMessageImpl : public TOrderMessageImpl<IExecutionReportMes
   TRADENOTE_STRING(OrigClOrdID)
   TRADENOTE_STRING(ExecID)
   TRADENOTE_STRING(Text)
-  TRADENOTE_VALUE(OrderType, OrderTypeEnum)
-  TRADENOTE_VALUE(Side, SideEnum)
-  TRADENOTE_VALUE(TimeInForce, TimeInForceEnum)
-  TRADENOTE_VALUE(EventType, EventTypeEnum)
+  TRADENOTE_ORDER_TERMS
   TRADENOTE_VALUE(ExecTransType, ExecTransTypeEnum)
   TRADENOTE_VALUE(ExecType, ExecTypeEnum)
   TRADENOTE_VALUE(OrderStatus, OrderStatusEnum)

@@ -8,23 +8,14 @@ namespace TradeNote_tlb {
 class TNewTradeNoteImpl : public TOrderMessageImpl<INewTradeNote, TNewTradeNote, &kINewTradeNoteDesc, &CLSID_NewTradeNote> {
  public:
   TRADENOTE_STRING(MaturityMonthYear)
-  TRADENOTE_VALUE(OrderType, OrderTypeEnum)
-  TRADENOTE_VALUE(Side, SideEnum)
-  TRADENOTE_VALUE(TimeInForce, TimeInForceEnum)
-  TRADENOTE_VALUE(EventType, EventTypeEnum)
+  TRADENOTE_ORDER_TERMS
   TRADENOTE_VALUE(OrderQty, int32_t)
   TRADENOTE_VALUE(Price, double)
   TRADENOTE_VALUE(StopPx, double)
   TRADENOTE_VALUE(StrikePrice, double)
   TRADENOTE_VALUE(PositionEffect, PositionEffectEnum)
   TRADENOTE_VALUE(TradingSessionID, TradingSessionIDEnum)
-  TRADENOTE_STRING(TSETradeKind)
-  TRADENOTE_STRING(TSEObjectBroker)
-  TRADENOTE_STRING(TSEExchangeCode)
-  TRADENOTE_STRING(TSEOrderType)
-  TRADENOTE_PUT_STRING(Data)
-  TRADENOTE_VALUE(TSEStockSeqNo, int32_t)
-  TRADENOTE_STRING(BrokerID)
+  TRADENOTE_TSE_ROUTING
   TRADENOTE_STRING(OrderID)
   TRADENOTE_STRING(AccountFlag)
   TRADENOTE_VALUE(PriceBase, PriceBaseEnum)

@@ -84,6 +84,23 @@ auto InValue(T value) {
     return this->Guard([&] { return OutValue<Type>(this->message_.Get##Name(Index), Value); }); \
   }
 
+// Groups of properties that several order interfaces carry alike.
+// The terms of an order: new, replace and cancel notes and execution reports.
+#define TRADENOTE_ORDER_TERMS                   \
+  TRADENOTE_VALUE(OrderType, OrderTypeEnum)     \
+  TRADENOTE_VALUE(Side, SideEnum)               \
+  TRADENOTE_VALUE(TimeInForce, TimeInForceEnum) \
+  TRADENOTE_VALUE(EventType, EventTypeEnum)
+// The exchange routing fields of a new, replace or cancel note; Data is write-only there.
+#define TRADENOTE_TSE_ROUTING             \
+  TRADENOTE_STRING(TSETradeKind)          \
+  TRADENOTE_STRING(TSEObjectBroker)       \
+  TRADENOTE_STRING(TSEExchangeCode)       \
+  TRADENOTE_STRING(TSEOrderType)          \
+  TRADENOTE_PUT_STRING(Data)              \
+  TRADENOTE_VALUE(TSEStockSeqNo, int32_t) \
+  TRADENOTE_STRING(BrokerID)
+
 namespace TradeNote_tlb {
 
 // Shared by both families: COM identity, IDispatch, the embedded message and Instance.
