@@ -17,6 +17,7 @@
 #include <exception>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace TradeNote_tlb {
 
@@ -33,6 +34,16 @@ HRESULT OutValue(V value, T* out) {
   if (out == nullptr) return E_POINTER;
   *out = static_cast<T>(value);
   return S_OK;
+}
+
+// Runs a member's body; an allocation failure inside it becomes E_OUTOFMEMORY.
+template <class F>
+HRESULT GuardAllocation(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 // A put's argument as the message stores it: enums as their int32_t, numbers as they are.
@@ -158,11 +169,7 @@ class TOrderMessageImpl : public TMessageImplCommon<Itf, Msg, Desc, TBaseMessage
  protected:
   template <class F>
   static HRESULT Guard(F&& f) {
-    try {
-      return f();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    return GuardAllocation(std::forward<F>(f));
   }
 };
 
@@ -172,12 +179,12 @@ class TMDMessageImpl : public TMessageImplCommon<Itf, Msg, Desc, TMDBaseMessage>
   TRADENOTE_GET_STRING(Market)
 
  protected:
+  // Out of memory as in the order family (no room to build error information
+  // anyway); any other exception becomes error information.
   template <class F>
   static HRESULT Guard(F&& f) {
     try {
-      return f();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;  // as in the order family: no room to build error information anyway
+      return GuardAllocation(std::forward<F>(f));
     } catch (const std::exception& e) {
       return Report(e.what());
     }
