@@ -7,16 +7,8 @@ namespace TradeNote_tlb {
 
 class TMDQuoteRequestMessageImpl : public TMDMessageImpl<IMDQuoteRequestMessage, TMDQuoteRequestMessage, &kIMDQuoteRequestMessageDesc, &CLSID_MDQuoteRequestMessage> {
  public:
-  HRESULT get_Symbol(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetSymbol(), Value);
-    });
-  }
-  HRESULT get_SecurityID(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetSecurityID(), Value);
-    });
-  }
+  TRADENOTE_GET_STRING(Symbol)
+  TRADENOTE_GET_STRING(SecurityID)
 };
 
 }  // namespace TradeNote_tlb

@@ -7,138 +7,18 @@ namespace TradeNote_tlb {
 
 class TOrderStatusRequestMessageImpl : public TOrderMessageImpl<IOrderStatusRequestMessage, TOrderStatusRequest, &kIOrderStatusRequestMessageDesc, &CLSID_OrderStatusRequestMessage> {
  public:
-  HRESULT get_OrderID(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetOrderID(), Value);
-    });
-  }
-  HRESULT put_OrderID(BSTR Value) override {
-    return Guard([&] {
-      message_.SetOrderID(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_Price(double* Value) override {
-    return Guard([&] {
-      return OutValue<double>(message_.GetPrice(), Value);
-    });
-  }
-  HRESULT put_Price(double Value) override {
-    return Guard([&] {
-      message_.SetPrice(Value);
-      return S_OK;
-    });
-  }
-  HRESULT get_Side(SideEnum* Value) override {
-    return Guard([&] {
-      return OutValue<SideEnum>(message_.GetSide(), Value);
-    });
-  }
-  HRESULT put_Side(SideEnum Value) override {
-    return Guard([&] {
-      message_.SetSide(static_cast<int32_t>(Value));
-      return S_OK;
-    });
-  }
-  HRESULT get_Data(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetData(), Value);
-    });
-  }
-  HRESULT put_Data(BSTR Value) override {
-    return Guard([&] {
-      message_.SetData(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_TradingSessionID(TradingSessionIDEnum* Value) override {
-    return Guard([&] {
-      return OutValue<TradingSessionIDEnum>(message_.GetTradingSessionID(), Value);
-    });
-  }
-  HRESULT put_TradingSessionID(TradingSessionIDEnum Value) override {
-    return Guard([&] {
-      message_.SetTradingSessionID(static_cast<int32_t>(Value));
-      return S_OK;
-    });
-  }
-  HRESULT get_TSEExchangeCode(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetTSEExchangeCode(), Value);
-    });
-  }
-  HRESULT put_TSEExchangeCode(BSTR Value) override {
-    return Guard([&] {
-      message_.SetTSEExchangeCode(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_TSEKeep(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetTSEKeep(), Value);
-    });
-  }
-  HRESULT put_TSEKeep(BSTR Value) override {
-    return Guard([&] {
-      message_.SetTSEKeep(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_TSEObjectBroker(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetTSEObjectBroker(), Value);
-    });
-  }
-  HRESULT put_TSEObjectBroker(BSTR Value) override {
-    return Guard([&] {
-      message_.SetTSEObjectBroker(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_TSEOrderType(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetTSEOrderType(), Value);
-    });
-  }
-  HRESULT put_TSEOrderType(BSTR Value) override {
-    return Guard([&] {
-      message_.SetTSEOrderType(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_TSEStockSeqNo(int32_t* Value) override {
-    return Guard([&] {
-      return OutValue<int32_t>(message_.GetTSEStockSeqNo(), Value);
-    });
-  }
-  HRESULT put_TSEStockSeqNo(int32_t Value) override {
-    return Guard([&] {
-      message_.SetTSEStockSeqNo(static_cast<int32_t>(Value));
-      return S_OK;
-    });
-  }
-  HRESULT get_TSETradeKind(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetTSETradeKind(), Value);
-    });
-  }
-  HRESULT put_TSETradeKind(BSTR Value) override {
-    return Guard([&] {
-      message_.SetTSETradeKind(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_BrokerID(BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetBrokerID(), Value);
-    });
-  }
-  HRESULT put_BrokerID(BSTR Value) override {
-    return Guard([&] {
-      message_.SetBrokerID(InString(Value).c_str());
-      return S_OK;
-    });
-  }
+  TRADENOTE_STRING(OrderID)
+  TRADENOTE_VALUE(Price, double)
+  TRADENOTE_VALUE(Side, SideEnum)
+  TRADENOTE_STRING(Data)
+  TRADENOTE_VALUE(TradingSessionID, TradingSessionIDEnum)
+  TRADENOTE_STRING(TSEExchangeCode)
+  TRADENOTE_STRING(TSEKeep)
+  TRADENOTE_STRING(TSEObjectBroker)
+  TRADENOTE_STRING(TSEOrderType)
+  TRADENOTE_VALUE(TSEStockSeqNo, int32_t)
+  TRADENOTE_STRING(TSETradeKind)
+  TRADENOTE_STRING(BrokerID)
 };
 
 }  // namespace TradeNote_tlb

@@ -7,46 +7,14 @@ namespace TradeNote_tlb {
 
 class TSecurityDefinitionMessageImpl : public TMDMessageImpl<ISecurityDefinitionMessage, TSecurityDefinitionMessage, &kISecurityDefinitionMessageDesc, &CLSID_SecurityDefinitionMessage> {
  public:
-  HRESULT get_SecurityID(int32_t Index, BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetSecurityID(Index), Value);
-    });
-  }
-  HRESULT get_SecurityIDCount(int32_t* Value) override {
-    return Guard([&] {
-      return OutValue<int32_t>(message_.GetSecurityIDCount(), Value);
-    });
-  }
-  HRESULT get_Symbol(int32_t Index, BSTR* Value) override {
-    return Guard([&] {
-      return OutString(message_.GetSymbol(Index), Value);
-    });
-  }
-  HRESULT get_MaturityDate(int32_t Index, int32_t* Value) override {
-    return Guard([&] {
-      return OutValue<int32_t>(message_.GetMaturityDate(Index), Value);
-    });
-  }
-  HRESULT get_ReferencePrice(int32_t Index, double* Value) override {
-    return Guard([&] {
-      return OutValue<double>(message_.GetReferencePrice(Index), Value);
-    });
-  }
-  HRESULT get_RiseLimitPrice(int32_t Index, double* Value) override {
-    return Guard([&] {
-      return OutValue<double>(message_.GetRiseLimitPrice(Index), Value);
-    });
-  }
-  HRESULT get_FallLimitPrice(int32_t Index, double* Value) override {
-    return Guard([&] {
-      return OutValue<double>(message_.GetFallLimitPrice(Index), Value);
-    });
-  }
-  HRESULT get_StrikePrice(int32_t Index, double* Value) override {
-    return Guard([&] {
-      return OutValue<double>(message_.GetStrikePrice(Index), Value);
-    });
-  }
+  TRADENOTE_GET_STRING_AT(SecurityID)
+  TRADENOTE_GET_VALUE(SecurityIDCount, int32_t)
+  TRADENOTE_GET_STRING_AT(Symbol)
+  TRADENOTE_GET_VALUE_AT(MaturityDate, int32_t)
+  TRADENOTE_GET_VALUE_AT(ReferencePrice, double)
+  TRADENOTE_GET_VALUE_AT(RiseLimitPrice, double)
+  TRADENOTE_GET_VALUE_AT(FallLimitPrice, double)
+  TRADENOTE_GET_VALUE_AT(StrikePrice, double)
 };
 
 }  // namespace TradeNote_tlb

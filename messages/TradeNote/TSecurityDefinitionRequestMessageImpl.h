@@ -7,12 +7,7 @@ namespace TradeNote_tlb {
 
 class TSecurityDefinitionRequestMessageImpl : public TMDMessageImpl<ISecurityDefinitionRequestMessage, TSecurityDefinitionRequestMessage, &kISecurityDefinitionRequestMessageDesc, &CLSID_SecurityDefinitionRequestMessage> {
  public:
-  HRESULT put_RequestMarket(BSTR Value) override {
-    return Guard([&] {
-      message_.SetRequestMarket(InString(Value).c_str());
-      return S_OK;
-    });
-  }
+  TRADENOTE_PUT_STRING(RequestMarket)
 };
 
 }  // namespace TradeNote_tlb

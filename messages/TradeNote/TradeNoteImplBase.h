@@ -16,6 +16,8 @@
 
 #include <exception>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace TradeNote_tlb {
 
@@ -33,6 +35,84 @@ HRESULT OutValue(V value, T* out) {
   *out = static_cast<T>(value);
   return S_OK;
 }
+
+// Runs a member's body; an allocation failure inside it becomes E_OUTOFMEMORY.
+template <class F>
+HRESULT GuardAllocation(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+// A put's argument as the message stores it: enums as their int32_t, numbers as they are.
+template <class T>
+auto InValue(T value) {
+  if constexpr (std::is_enum_v<T>) {
+    return static_cast<int32_t>(value);
+  } else {
+    return value;
+  }
+}
+
+}  // namespace TradeNote_tlb
+
+// The members of one property, each over the embedded message's Get<Name>/Set<Name>
+// and inside the family's Guard (out of memory, and for market data any exception).
+// The interface fixes slot order and dispids; these only supply the bodies.
+#define TRADENOTE_GET_STRING(Name)                                                    \
+  HRESULT get_##Name(BSTR* Value) override {                                          \
+    return this->Guard([&] { return OutString(this->message_.Get##Name(), Value); }); \
+  }
+#define TRADENOTE_PUT_STRING(Name)                        \
+  HRESULT put_##Name(BSTR Value) override {               \
+    return this->Guard([&] {                              \
+      this->message_.Set##Name(InString(Value).c_str());  \
+      return S_OK;                                        \
+    });                                                   \
+  }
+#define TRADENOTE_GET_VALUE(Name, Type)                                                      \
+  HRESULT get_##Name(Type* Value) override {                                                 \
+    return this->Guard([&] { return OutValue<Type>(this->message_.Get##Name(), Value); }); \
+  }
+#define TRADENOTE_PUT_VALUE(Name, Type)             \
+  HRESULT put_##Name(Type Value) override {         \
+    return this->Guard([&] {                        \
+      this->message_.Set##Name(InValue(Value));     \
+      return S_OK;                                  \
+    });                                             \
+  }
+#define TRADENOTE_STRING(Name) TRADENOTE_GET_STRING(Name) TRADENOTE_PUT_STRING(Name)
+#define TRADENOTE_VALUE(Name, Type) TRADENOTE_GET_VALUE(Name, Type) TRADENOTE_PUT_VALUE(Name, Type)
+// Read-only members of a repeating group, by position.
+#define TRADENOTE_GET_STRING_AT(Name)                                                      \
+  HRESULT get_##Name(int32_t Index, BSTR* Value) override {                                \
+    return this->Guard([&] { return OutString(this->message_.Get##Name(Index), Value); }); \
+  }
+#define TRADENOTE_GET_VALUE_AT(Name, Type)                                                        \
+  HRESULT get_##Name(int32_t Index, Type* Value) override {                                       \
+    return this->Guard([&] { return OutValue<Type>(this->message_.Get##Name(Index), Value); }); \
+  }
+
+// Groups of properties that several order interfaces carry alike.
+// The terms of an order: new, replace and cancel notes and execution reports.
+#define TRADENOTE_ORDER_TERMS                   \
+  TRADENOTE_VALUE(OrderType, OrderTypeEnum)     \
+  TRADENOTE_VALUE(Side, SideEnum)               \
+  TRADENOTE_VALUE(TimeInForce, TimeInForceEnum) \
+  TRADENOTE_VALUE(EventType, EventTypeEnum)
+// The exchange routing fields of a new, replace or cancel note; Data is write-only there.
+#define TRADENOTE_TSE_ROUTING             \
+  TRADENOTE_STRING(TSETradeKind)          \
+  TRADENOTE_STRING(TSEObjectBroker)       \
+  TRADENOTE_STRING(TSEExchangeCode)       \
+  TRADENOTE_STRING(TSEOrderType)          \
+  TRADENOTE_PUT_STRING(Data)              \
+  TRADENOTE_VALUE(TSEStockSeqNo, int32_t) \
+  TRADENOTE_STRING(BrokerID)
+
+namespace TradeNote_tlb {
 
 // Shared by both families: COM identity, IDispatch, the embedded message and Instance.
 template <class Itf, class Msg, const platform::InterfaceDesc* Desc, class MsgBase>
@@ -59,68 +139,21 @@ class TMessageImplCommon : public platform::ComObjectRootEx<platform::ComSingleT
 template <class Itf, class Msg, const platform::InterfaceDesc* Desc, const platform::CLSID* Clsid>
 class TOrderMessageImpl : public TMessageImplCommon<Itf, Msg, Desc, TBaseMessage> {
  public:
-  HRESULT get_Account(BSTR* Value) override {
-    return Guard([&] { return OutString(this->message_.GetAccount(), Value); });
-  }
-  HRESULT put_Account(BSTR Value) override {
-    return Guard([&] {
-      this->message_.SetAccount(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_AE(BSTR* Value) override {
-    return Guard([&] { return OutString(this->message_.GetAE(), Value); });
-  }
-  HRESULT put_AE(BSTR Value) override {
-    return Guard([&] {
-      this->message_.SetAE(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_ClOrdID(BSTR* Value) override {
-    return Guard([&] { return OutString(this->message_.GetClOrdID(), Value); });
-  }
-  HRESULT put_ClOrdID(BSTR Value) override {
-    return Guard([&] {
-      this->message_.SetClOrdID(InString(Value).c_str());
-      return S_OK;
-    });
-  }
-  HRESULT get_Symbol(BSTR* Value) override {
-    return Guard([&] { return OutString(this->message_.GetSymbol(), Value); });
-  }
-  HRESULT put_Symbol(BSTR Value) override {
-    return Guard([&] {
-      this->message_.SetSymbol(InString(Value).c_str());
-      return S_OK;
-    });
-  }
+  TRADENOTE_STRING(Account)
+  TRADENOTE_STRING(AE)
+  TRADENOTE_STRING(ClOrdID)
+  TRADENOTE_STRING(Symbol)
   HRESULT get_Market(MarketEnum* Value) override { return OutValue<MarketEnum>(this->message_.GetMarket(), Value); }
-  HRESULT put_Market(MarketEnum Value) override {
-    return Guard([&] {
-      this->message_.SetMarket(static_cast<int32_t>(Value));
-      return S_OK;
-    });
-  }
+  TRADENOTE_PUT_VALUE(Market, MarketEnum)
   HRESULT get_MessageType(MessageTypeEnum* Value) override {
     return OutValue<MessageTypeEnum>(this->message_.GetMessageType(), Value);
   }
-  HRESULT put_MessageType(MessageTypeEnum Value) override {
-    return Guard([&] {
-      this->message_.SetMessageType(static_cast<int32_t>(Value));
-      return S_OK;
-    });
-  }
+  TRADENOTE_PUT_VALUE(MessageType, MessageTypeEnum)
   HRESULT get_NID(int32_t* Value) override {
     const TBaseMessage& message = this->message_;  // through the virtual operation
     return OutValue<int32_t>(message.GetNID(), Value);
   }
-  HRESULT put_NID(int32_t Value) override {
-    return Guard([&] {
-      this->message_.SetNID(Value);
-      return S_OK;
-    });
-  }
+  TRADENOTE_PUT_VALUE(NID, int32_t)
   // Any tag as text, house keys included; always stored as a string value.
   HRESULT SetValue(BSTR Name, BSTR Value) override {
     return Guard([&] {
@@ -136,28 +169,22 @@ class TOrderMessageImpl : public TMessageImplCommon<Itf, Msg, Desc, TBaseMessage
  protected:
   template <class F>
   static HRESULT Guard(F&& f) {
-    try {
-      return f();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
+    return GuardAllocation(std::forward<F>(f));
   }
 };
 
 template <class Itf, class Msg, const platform::InterfaceDesc* Desc, const platform::CLSID* Clsid>
 class TMDMessageImpl : public TMessageImplCommon<Itf, Msg, Desc, TMDBaseMessage> {
  public:
-  HRESULT get_Market(BSTR* Value) override {
-    return Guard([&] { return OutString(this->message_.GetMarket(), Value); });
-  }
+  TRADENOTE_GET_STRING(Market)
 
  protected:
+  // Out of memory as in the order family (no room to build error information
+  // anyway); any other exception becomes error information.
   template <class F>
   static HRESULT Guard(F&& f) {
     try {
-      return f();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;  // as in the order family: no room to build error information anyway
+      return GuardAllocation(std::forward<F>(f));
     } catch (const std::exception& e) {
       return Report(e.what());
     }

@@ -67,6 +67,13 @@ class Statement {
   }
   // SQLITE_ROW, SQLITE_DONE or an error.
   int Step() { return ok() ? sqlite3_step(stmt_) : rc_; }
+  // For a look-up of one row: ERROR_SUCCESS with the row at hand, missing when
+  // there is none, ERROR_CANTREAD when the read fails.
+  LSTATUS StepToRow(LSTATUS missing) {
+    const int rc = Step();
+    if (rc == SQLITE_ROW) return ERROR_SUCCESS;
+    return rc == SQLITE_DONE ? missing : ERROR_CANTREAD;
+  }
   int64_t Int(int col) { return sqlite3_column_int64(stmt_, col); }
   std::string Text(int col) {
     const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
@@ -124,7 +131,14 @@ class RegistryStore::Hive {
     return ERROR_SUCCESS;
   }
 
-  sqlite3* db() const { return db_; }
+  // Runs body(db) in one transaction under this hive's lock, the database opened
+  // first. A write transaction is committed when body succeeds; any other end
+  // rolls back.
+  template <class Body>
+  LSTATUS Transact(bool write, Body&& body);
+  // The same on an existing key: a deleted or unknown key fails before body runs.
+  template <class Body>
+  LSTATUS TransactOnKey(bool write, RegistryKeyId key, Body&& body);
 
  private:
   RegistryHive which_;
@@ -163,20 +177,15 @@ LSTATUS CheckKey(sqlite3* db, RegistryKeyId id) {
   if (id == kRegistryRootKey) return ERROR_SUCCESS;
   Statement st(db, "SELECT 1 FROM reg_key WHERE id=?");
   st.Bind(1, id);
-  const int rc = st.Step();
-  if (rc == SQLITE_ROW) return ERROR_SUCCESS;
-  return rc == SQLITE_DONE ? ERROR_KEY_DELETED : ERROR_CANTREAD;
+  return st.StepToRow(ERROR_KEY_DELETED);
 }
 
 LSTATUS FindChild(sqlite3* db, RegistryKeyId parent, std::string_view name, RegistryKeyId& id) {
   Statement st(db, "SELECT id FROM reg_key WHERE parent=? AND fold=?");
   st.Bind(1, parent).Bind(2, Fold(name));
-  const int rc = st.Step();
-  if (rc == SQLITE_ROW) {
-    id = st.Int(0);
-    return ERROR_SUCCESS;
-  }
-  return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : ERROR_CANTREAD;
+  if (LSTATUS rs = st.StepToRow(ERROR_FILE_NOT_FOUND); rs != ERROR_SUCCESS) return rs;
+  id = st.Int(0);
+  return ERROR_SUCCESS;
 }
 
 LSTATUS Walk(sqlite3* db, RegistryKeyId parent, std::string_view path, RegistryKeyId& id) {
@@ -194,6 +203,25 @@ const char* kSubtree =
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT reg_key.id FROM reg_key JOIN sub ON reg_key.parent=sub.id) ";
 
 }  // namespace
+
+template <class Body>
+LSTATUS RegistryStore::Hive::Transact(bool write, Body&& body) {
+  std::scoped_lock lock(mutex);
+  if (LSTATUS st = EnsureOpenLocked(); st != ERROR_SUCCESS) return st;
+  Transaction tx(db_, write);
+  if (!tx.ok()) return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+  if (LSTATUS st = body(db_); st != ERROR_SUCCESS) return st;
+  if (write && !tx.Commit()) return ERROR_CANTWRITE;
+  return ERROR_SUCCESS;
+}
+
+template <class Body>
+LSTATUS RegistryStore::Hive::TransactOnKey(bool write, RegistryKeyId key, Body&& body) {
+  return Transact(write, [&](sqlite3* db) -> LSTATUS {
+    if (LSTATUS st = CheckKey(db, key); st != ERROR_SUCCESS) return st;
+    return body(db);
+  });
+}
 
 RegistryStore& RegistryStore::Instance() {
   static RegistryStore* store = new RegistryStore();  // never destroyed: used until the process ends
@@ -228,32 +256,28 @@ RegistryStore::Hive& RegistryStore::HiveOf(RegistryHive hive) {
 
 LSTATUS RegistryStore::OpenKey(RegistryHive hive, RegistryKeyId parent, std::string_view path, bool create,
                                RegistryKeyId& id, bool* created) {
-  Hive& h = HiveOf(hive);
-  std::scoped_lock lock(h.mutex);
-  if (LSTATUS st = h.EnsureOpenLocked(); st != ERROR_SUCCESS) return st;
-  sqlite3* db = h.db();
   if (created) *created = false;
-  Transaction tx(db, create);
-  if (!tx.ok()) return create ? ERROR_CANTWRITE : ERROR_CANTREAD;
-  LSTATUS st = CheckKey(db, parent);
-  if (st != ERROR_SUCCESS) return st;
   RegistryKeyId cur = parent;
   bool made = false;
-  for (std::string_view part : SplitPath(path)) {
-    RegistryKeyId next = 0;
-    st = FindChild(db, cur, part, next);
-    if (st == ERROR_FILE_NOT_FOUND && create) {
-      Statement ins(db, "INSERT INTO reg_key(parent, name, fold) VALUES(?,?,?)");
-      ins.Bind(1, cur).Bind(2, part).Bind(3, Fold(part));
-      if (ins.Step() != SQLITE_DONE) return ERROR_CANTWRITE;
-      next = sqlite3_last_insert_rowid(db);
-      made = true;
-    } else if (st != ERROR_SUCCESS) {
-      return st;
+  // Only a create writes; a plain open reads and commits nothing.
+  const LSTATUS result = HiveOf(hive).TransactOnKey(create, parent, [&](sqlite3* db) -> LSTATUS {
+    for (std::string_view part : SplitPath(path)) {
+      RegistryKeyId next = 0;
+      const LSTATUS st = FindChild(db, cur, part, next);
+      if (st == ERROR_FILE_NOT_FOUND && create) {
+        Statement ins(db, "INSERT INTO reg_key(parent, name, fold) VALUES(?,?,?)");
+        ins.Bind(1, cur).Bind(2, part).Bind(3, Fold(part));
+        if (ins.Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+        next = sqlite3_last_insert_rowid(db);
+        made = true;
+      } else if (st != ERROR_SUCCESS) {
+        return st;
+      }
+      cur = next;
     }
-    cur = next;
-  }
-  if (create && !tx.Commit()) return ERROR_CANTWRITE;
+    return ERROR_SUCCESS;
+  });
+  if (result != ERROR_SUCCESS) return result;
   id = cur;
   if (created) *created = made;
   return ERROR_SUCCESS;
@@ -261,59 +285,41 @@ LSTATUS RegistryStore::OpenKey(RegistryHive hive, RegistryKeyId parent, std::str
 
 LSTATUS RegistryStore::SetValue(RegistryHive hive, RegistryKeyId key, std::string_view name, uint32_t type,
                                 std::string_view data) {
-  Hive& h = HiveOf(hive);
-  std::scoped_lock lock(h.mutex);
-  if (LSTATUS st = h.EnsureOpenLocked(); st != ERROR_SUCCESS) return st;
-  sqlite3* db = h.db();
-  Transaction tx(db, true);
-  if (!tx.ok()) return ERROR_CANTWRITE;
-  if (LSTATUS st = CheckKey(db, key); st != ERROR_SUCCESS) return st;
-  // A replaced value keeps its place in the enumeration order.
-  Statement up(db, "UPDATE reg_value SET name=?, type=?, data=? WHERE key=? AND fold=?");
-  up.Bind(1, name).Bind(2, int64_t{type}).BindBlob(3, data).Bind(4, key).Bind(5, Fold(name));
-  if (up.Step() != SQLITE_DONE) return ERROR_CANTWRITE;
-  if (sqlite3_changes(db) == 0) {
-    Statement ins(db,
-                  "INSERT INTO reg_value(key, name, fold, type, data, seq) "
-                  "VALUES(?,?,?,?,?, (SELECT COALESCE(MAX(seq),0)+1 FROM reg_value))");
-    ins.Bind(1, key).Bind(2, name).Bind(3, Fold(name)).Bind(4, int64_t{type}).BindBlob(5, data);
-    if (ins.Step() != SQLITE_DONE) return ERROR_CANTWRITE;
-  }
-  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return HiveOf(hive).TransactOnKey(true, key, [&](sqlite3* db) -> LSTATUS {
+    // A replaced value keeps its place in the enumeration order.
+    Statement up(db, "UPDATE reg_value SET name=?, type=?, data=? WHERE key=? AND fold=?");
+    up.Bind(1, name).Bind(2, int64_t{type}).BindBlob(3, data).Bind(4, key).Bind(5, Fold(name));
+    if (up.Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+    if (sqlite3_changes(db) == 0) {
+      Statement ins(db,
+                    "INSERT INTO reg_value(key, name, fold, type, data, seq) "
+                    "VALUES(?,?,?,?,?, (SELECT COALESCE(MAX(seq),0)+1 FROM reg_value))");
+      ins.Bind(1, key).Bind(2, name).Bind(3, Fold(name)).Bind(4, int64_t{type}).BindBlob(5, data);
+      if (ins.Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+    }
+    return ERROR_SUCCESS;
+  });
 }
 
 LSTATUS RegistryStore::GetValue(RegistryHive hive, RegistryKeyId key, std::string_view name, uint32_t& type,
                                 std::string& data) {
-  Hive& h = HiveOf(hive);
-  std::scoped_lock lock(h.mutex);
-  if (LSTATUS st = h.EnsureOpenLocked(); st != ERROR_SUCCESS) return st;
-  sqlite3* db = h.db();
-  Transaction tx(db, false);
-  if (!tx.ok()) return ERROR_CANTREAD;
-  if (LSTATUS st = CheckKey(db, key); st != ERROR_SUCCESS) return st;
-  Statement st(db, "SELECT type, data FROM reg_value WHERE key=? AND fold=?");
-  st.Bind(1, key).Bind(2, Fold(name));
-  const int rc = st.Step();
-  if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
-  if (rc != SQLITE_ROW) return ERROR_CANTREAD;
-  type = static_cast<uint32_t>(st.Int(0));
-  data = st.Text(1);
-  return ERROR_SUCCESS;
+  return HiveOf(hive).TransactOnKey(false, key, [&](sqlite3* db) -> LSTATUS {
+    Statement sel(db, "SELECT type, data FROM reg_value WHERE key=? AND fold=?");
+    sel.Bind(1, key).Bind(2, Fold(name));
+    if (LSTATUS st = sel.StepToRow(ERROR_FILE_NOT_FOUND); st != ERROR_SUCCESS) return st;
+    type = static_cast<uint32_t>(sel.Int(0));
+    data = sel.Text(1);
+    return ERROR_SUCCESS;
+  });
 }
 
 LSTATUS RegistryStore::DeleteValue(RegistryHive hive, RegistryKeyId key, std::string_view name) {
-  Hive& h = HiveOf(hive);
-  std::scoped_lock lock(h.mutex);
-  if (LSTATUS st = h.EnsureOpenLocked(); st != ERROR_SUCCESS) return st;
-  sqlite3* db = h.db();
-  Transaction tx(db, true);
-  if (!tx.ok()) return ERROR_CANTWRITE;
-  if (LSTATUS st = CheckKey(db, key); st != ERROR_SUCCESS) return st;
-  Statement del(db, "DELETE FROM reg_value WHERE key=? AND fold=?");
-  del.Bind(1, key).Bind(2, Fold(name));
-  if (del.Step() != SQLITE_DONE) return ERROR_CANTWRITE;
-  if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
-  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return HiveOf(hive).TransactOnKey(true, key, [&](sqlite3* db) -> LSTATUS {
+    Statement del(db, "DELETE FROM reg_value WHERE key=? AND fold=?");
+    del.Bind(1, key).Bind(2, Fold(name));
+    if (del.Step() != SQLITE_DONE) return ERROR_CANTWRITE;
+    return sqlite3_changes(db) == 0 ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+  });
 }
 
 namespace {
@@ -335,72 +341,45 @@ LSTATUS DeleteSubtree(sqlite3* db, RegistryKeyId id, bool includeSelf) {
 
 LSTATUS RegistryStore::DeleteKey(RegistryHive hive, RegistryKeyId parent, std::string_view path, bool tree) {
   if (SplitPath(path).empty()) return ERROR_INVALID_PARAMETER;  // a key never deletes itself this way
-  Hive& h = HiveOf(hive);
-  std::scoped_lock lock(h.mutex);
-  if (LSTATUS st = h.EnsureOpenLocked(); st != ERROR_SUCCESS) return st;
-  sqlite3* db = h.db();
-  Transaction tx(db, true);
-  if (!tx.ok()) return ERROR_CANTWRITE;
-  RegistryKeyId id = 0;
-  if (LSTATUS st = Walk(db, parent, path, id); st != ERROR_SUCCESS) return st;
-  if (!tree) {
-    Statement kids(db, "SELECT 1 FROM reg_key WHERE parent=? LIMIT 1");
-    kids.Bind(1, id);
-    const int rc = kids.Step();
-    if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
-    if (rc != SQLITE_DONE) return ERROR_CANTREAD;
-  }
-  if (LSTATUS st = DeleteSubtree(db, id, true); st != ERROR_SUCCESS) return st;
-  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return HiveOf(hive).Transact(true, [&](sqlite3* db) -> LSTATUS {
+    RegistryKeyId id = 0;
+    if (LSTATUS st = Walk(db, parent, path, id); st != ERROR_SUCCESS) return st;
+    if (!tree) {
+      Statement kids(db, "SELECT 1 FROM reg_key WHERE parent=? LIMIT 1");
+      kids.Bind(1, id);
+      const int rc = kids.Step();
+      if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+      if (rc != SQLITE_DONE) return ERROR_CANTREAD;
+    }
+    return DeleteSubtree(db, id, true);
+  });
 }
 
 LSTATUS RegistryStore::ClearKey(RegistryHive hive, RegistryKeyId key) {
-  Hive& h = HiveOf(hive);
-  std::scoped_lock lock(h.mutex);
-  if (LSTATUS st = h.EnsureOpenLocked(); st != ERROR_SUCCESS) return st;
-  sqlite3* db = h.db();
-  Transaction tx(db, true);
-  if (!tx.ok()) return ERROR_CANTWRITE;
-  if (LSTATUS st = CheckKey(db, key); st != ERROR_SUCCESS) return st;
-  if (LSTATUS st = DeleteSubtree(db, key, false); st != ERROR_SUCCESS) return st;
-  return tx.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
+  return HiveOf(hive).TransactOnKey(true, key, [&](sqlite3* db) { return DeleteSubtree(db, key, false); });
 }
 
 LSTATUS RegistryStore::EnumKey(RegistryHive hive, RegistryKeyId key, uint32_t index, std::string& name) {
-  Hive& h = HiveOf(hive);
-  std::scoped_lock lock(h.mutex);
-  if (LSTATUS st = h.EnsureOpenLocked(); st != ERROR_SUCCESS) return st;
-  sqlite3* db = h.db();
-  Transaction tx(db, false);
-  if (!tx.ok()) return ERROR_CANTREAD;
-  if (LSTATUS st = CheckKey(db, key); st != ERROR_SUCCESS) return st;
-  Statement st(db, "SELECT name FROM reg_key WHERE parent=? ORDER BY fold LIMIT 1 OFFSET ?");
-  st.Bind(1, key).Bind(2, int64_t{index});
-  const int rc = st.Step();
-  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-  if (rc != SQLITE_ROW) return ERROR_CANTREAD;
-  name = st.Text(0);
-  return ERROR_SUCCESS;
+  return HiveOf(hive).TransactOnKey(false, key, [&](sqlite3* db) -> LSTATUS {
+    Statement sel(db, "SELECT name FROM reg_key WHERE parent=? ORDER BY fold LIMIT 1 OFFSET ?");
+    sel.Bind(1, key).Bind(2, int64_t{index});
+    if (LSTATUS st = sel.StepToRow(ERROR_NO_MORE_ITEMS); st != ERROR_SUCCESS) return st;
+    name = sel.Text(0);
+    return ERROR_SUCCESS;
+  });
 }
 
 LSTATUS RegistryStore::EnumValue(RegistryHive hive, RegistryKeyId key, uint32_t index, std::string& name,
                                  uint32_t& type, std::string& data) {
-  Hive& h = HiveOf(hive);
-  std::scoped_lock lock(h.mutex);
-  if (LSTATUS st = h.EnsureOpenLocked(); st != ERROR_SUCCESS) return st;
-  sqlite3* db = h.db();
-  Transaction tx(db, false);
-  if (!tx.ok()) return ERROR_CANTREAD;
-  if (LSTATUS st = CheckKey(db, key); st != ERROR_SUCCESS) return st;
-  Statement st(db, "SELECT name, type, data FROM reg_value WHERE key=? ORDER BY seq LIMIT 1 OFFSET ?");
-  st.Bind(1, key).Bind(2, int64_t{index});
-  const int rc = st.Step();
-  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
-  if (rc != SQLITE_ROW) return ERROR_CANTREAD;
-  name = st.Text(0);
-  type = static_cast<uint32_t>(st.Int(1));
-  data = st.Text(2);
-  return ERROR_SUCCESS;
+  return HiveOf(hive).TransactOnKey(false, key, [&](sqlite3* db) -> LSTATUS {
+    Statement sel(db, "SELECT name, type, data FROM reg_value WHERE key=? ORDER BY seq LIMIT 1 OFFSET ?");
+    sel.Bind(1, key).Bind(2, int64_t{index});
+    if (LSTATUS st = sel.StepToRow(ERROR_NO_MORE_ITEMS); st != ERROR_SUCCESS) return st;
+    name = sel.Text(0);
+    type = static_cast<uint32_t>(sel.Int(1));
+    data = sel.Text(2);
+    return ERROR_SUCCESS;
+  });
 }
 
 }  // namespace platform
