@@ -1,8 +1,9 @@
 #pragma once
 #include "messages/TBaseMessage.h"
+#include "messages/TTseRouting.h"
 
 // A new order; stores message type 1.
-class TNewTradeNote : public TBaseMessage {
+class TNewTradeNote : public TBaseMessage, public TTseRouting<TNewTradeNote> {
  public:
   TNewTradeNote();
 
@@ -28,21 +29,6 @@ class TNewTradeNote : public TBaseMessage {
   void SetStopPx(double v) { SetDouble("99", v); }
   double GetStopPx() const { return GetDoubleDefault("99", 0.0); }
   void SetStrikePrice(double v) { SetDouble("202", v); }
-  void SetTradingSessionID(int32_t v) { SetInt("336", v); }
-  int32_t GetTradingSessionID() const { return GetIntDefault("336", 0); }
-  void SetTSEOrderType(const char* v) { SetString("20001", v); }
-  const char* GetTSEOrderType() const { return GetStringDefault("20001", "0"); }
-  void SetTSEExchangeCode(const char* v) { SetString("20002", v); }
-  const char* GetTSEExchangeCode() const { return GetStringDefault("20002", "0"); }
-  void SetExchangeCode(const char* v) { SetString("ExC", v); }
-  const char* GetExchangeCode() const { return GetStringDefault("ExC", "0"); }
-  void SetTSETradeKind(const char* v) { SetString("20003", v); }
-  const char* GetTSETradeKind() const { return GetStringDefault("20003", "2"); }
-  void SetTSEObjectBroker(const char* v) { SetString("20004", v); }
-  const char* GetTSEObjectBroker() const { return GetStringDefault("20004", "0000"); }
-  void SetTSEStockSeqNo(int32_t v) { SetInt("EO", v); }
-  int32_t GetTSEStockSeqNo() const { return GetIntDefault("EO", 0); }
-  void SetData(const char* v) { SetString("DATA", v); }
   void SetPriceBase(int32_t v) { SetInt("PxB", v); }
   int32_t GetPriceBase() const { return GetIntDefault("PxB", 1); }
 };

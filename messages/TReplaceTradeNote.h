@@ -1,8 +1,9 @@
 #pragma once
 #include "messages/TBaseMessage.h"
+#include "messages/TTseRouting.h"
 
 // A change to a working order; stores message type 3.
-class TReplaceTradeNote : public TBaseMessage {
+class TReplaceTradeNote : public TBaseMessage, public TTseRouting<TReplaceTradeNote> {
  public:
   TReplaceTradeNote();
 
@@ -30,21 +31,6 @@ class TReplaceTradeNote : public TBaseMessage {
   void SetStopPx(double v) { SetDouble("99", v); }
   double GetStopPx() const { return GetDoubleDefault("99", 0.0); }
   void SetStrikePrice(double v) { SetDouble("202", v); }
-  void SetTradingSessionID(int32_t v) { SetInt("336", v); }
-  int32_t GetTradingSessionID() const { return GetIntDefault("336", 0); }
-  void SetTSEOrderType(const char* v) { SetString("20001", v); }
-  const char* GetTSEOrderType() const { return GetStringDefault("20001", "0"); }
-  void SetTSEExchangeCode(const char* v) { SetString("20002", v); }
-  const char* GetTSEExchangeCode() const { return GetStringDefault("20002", "0"); }
-  void SetExchangeCode(const char* v) { SetString("ExC", v); }
-  const char* GetExchangeCode() const { return GetStringDefault("ExC", "0"); }
-  void SetTSETradeKind(const char* v) { SetString("20003", v); }
-  const char* GetTSETradeKind() const { return GetStringDefault("20003", "2"); }
-  void SetTSEObjectBroker(const char* v) { SetString("20004", v); }
-  const char* GetTSEObjectBroker() const { return GetStringDefault("20004", "0000"); }
-  void SetTSEStockSeqNo(int32_t v) { SetInt("EO", v); }
-  int32_t GetTSEStockSeqNo() const { return GetIntDefault("EO", 0); }
-  void SetData(const char* v) { SetString("DATA", v); }
   // A ready exchange record supplied with the replace (read under "Src", not "SRC").
   const char* GetSrc() const { return GetStringDefault("Src", ""); }
 };
