@@ -359,7 +359,13 @@ void GatewayTrading::Confirm(Context& c, const std::string& status, const std::s
     seq = NextSeqLocked();
   }
   v["StatusCode"] = status;
-  v["OrderID"] = c.orderId.empty() ? v["OrderID"] : c.orderId;
+  if (!c.orderId.empty()) v["OrderID"] = c.orderId;
+  // Some stock layouts split the order ID and the broker ID into overlapping
+  // fields, rendered after them: keep them in step.
+  v["TERM-ID"] = v["OrderID"].substr(0, 1);
+  v["SEQ-NO"] = v["OrderID"].size() > 1 ? v["OrderID"].substr(1) : std::string();
+  v["BROKER-NO"] = v["BrokerID"].substr(0, 3);
+  v["BRANCH-NO"] = v["BrokerID"].size() > 3 ? v["BrokerID"].substr(3, 1) : std::string();
   v["Seq"] = std::to_string(seq);
   v["ProcessTime"] = ProcessTime();
   v["BeforeQty"] = std::to_string(c.before);
@@ -406,6 +412,7 @@ void GatewayTrading::Fill(Context& c, int quantity) {
     seq = NextSeqLocked();
     recNo = NextRecNoLocked();
   }
+  if (!c.orderId.empty()) v["OrderID"] = c.orderId;
   v["Qty"] = std::to_string(quantity);
   v["ProcessTime"] = ProcessTime();
   v["Seq"] = std::to_string(seq);
@@ -450,6 +457,7 @@ void GatewayTrading::ChangeFill(Context& c, const OrderDirectives::Change& chang
     std::scoped_lock lock(mutex_);
     seq = NextSeqLocked();
   }
+  if (!c.orderId.empty()) v["OrderID"] = c.orderId;
   v["RecordType"] = std::string(1, change.kind);
   v["StatusCode"] = change.status;
   v["TransCode"] = std::string(1, change.transCode);
