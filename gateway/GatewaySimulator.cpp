@@ -287,7 +287,8 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
         SendLogonReply(command.object, user, reply, &out);
       } else {
         const std::string key = command.object;
-        timer.At(arrived + reply.delay, [this, key, user, reply] { SendLogonReply(key, user, reply); });
+        if (!timer.At(arrived + reply.delay, [this, key, user, reply] { SendLogonReply(key, user, reply); }))
+          Log("too many delayed answers waiting; a logon reply dropped");
       }
     }
   }
@@ -404,7 +405,8 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
   void Flush(Outbox& out) {
     for (auto& a : out) {
       if (a.delay.count() > 0) {
-        timer.At(std::chrono::steady_clock::now() + a.delay, [this, a]() mutable { Send(a); });
+        if (!timer.At(std::chrono::steady_clock::now() + a.delay, [this, a]() mutable { Send(a); }))
+          Log("too many delayed answers waiting; one on " + a.subject + " dropped");
       } else {
         Send(a);
       }
@@ -562,6 +564,11 @@ bool GatewaySimulator::WaitOrders(size_t n, std::chrono::milliseconds limit) con
 
 int GatewaySimulator::Leaves(const std::string& user, int market, const std::string& orderId) const {
   return impl_->trading.Leaves(user, market, orderId);
+}
+
+bool GatewaySimulator::Inject(const std::string& subject, const std::string& object, std::vector<Field> fields) {
+  std::scoped_lock lock(impl_->lifeMutex);  // the connection stays while it is used
+  return impl_->Publish(subject, object, std::move(fields));
 }
 
 std::string GatewaySimulator::SampleFuturesTable() {

@@ -140,6 +140,14 @@ TEST_F(GatewayTradingBusTest, NewsRequestsAndScriptedKindsWithoutData) {
   EXPECT_EQ(sim_->Orders()[0].directives, "REFUSE=33/No quotes");
 }
 
+TEST_F(GatewayTradingBusTest, InjectedMessagesGoOutAsTheyAreAndAreJournalled) {
+  LogOn();
+  ASSERT_TRUE(sim_->Inject("CONFIRM.FUT", "A1", {TextField("CONFIRM_ORDER", "x"), IntField("NID", 41)}));
+  ASSERT_TRUE(reports_->WaitCount(1));
+  EXPECT_EQ(reports_->Received()[0].Names(), (std::vector<std::string>{"CONFIRM_ORDER", "NID"}));
+  EXPECT_EQ(sim_->Published().back().subject, "CONFIRM.FUT");
+}
+
 TEST_F(GatewayTradingBusTest, DelayedAnswersComeLateAndAFloodStaysBounded) {
   gateway::GatewayOptions options;
   options.journalCapacity = 50;
