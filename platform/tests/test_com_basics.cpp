@@ -204,6 +204,34 @@ TEST(Variant, NumericCoercionTable) {
        },
        VT_I4, DISP_E_TYPEMISMATCH, 0},
   };
+  // Text is read as automation reads it: words such as inf and nan are not
+  // numbers, a number beyond the double range overflows.
+  const struct {
+    const char16_t* text;
+    HRESULT expected;
+  } texts[] = {
+      {u"inf", DISP_E_TYPEMISMATCH},       {u"-Infinity", DISP_E_TYPEMISMATCH}, {u"+INF", DISP_E_TYPEMISMATCH},
+      {u"nan", DISP_E_TYPEMISMATCH},       {u"NaN(1)", DISP_E_TYPEMISMATCH},    {u"-nan", DISP_E_TYPEMISMATCH},
+      {u"1e999", DISP_E_OVERFLOW},         {u"-1.5e3", S_OK},
+  };
+  for (const auto& t : texts) {
+    for (const VARTYPE to : {VT_R8, VT_R4, VT_I4}) {
+      VARIANT src;
+      VariantInit(&src);
+      src.vt = VT_BSTR;
+      src.bstrVal = SysAllocString(t.text);
+      VARIANT dst;
+      VariantInit(&dst);
+      EXPECT_EQ(VariantChangeType(&dst, &src, 0, to), t.expected)
+          << "text " << Utf8FromUtf16(t.text) << " to type " << to;
+      if (SUCCEEDED(t.expected)) {
+        EXPECT_EQ(AsDouble(dst), -1500.0);
+      }
+      VariantClear(&src);
+      VariantClear(&dst);
+    }
+  }
+
   int row = 0;
   for (const Coercion& c : cases) {
     VARIANT src = c.make();
@@ -245,6 +273,39 @@ TEST(Variant, ChangeTypeReadsThroughByRefAndToText) {
   EXPECT_NE(out.bstrVal, nullptr);
   EXPECT_EQ(BstrView(out.bstrVal), u"");
   VariantClear(&out);
+}
+
+// A variant reference may point at a value or a typed reference; one that
+// points at a variant reference, itself included, is refused.
+TEST(Variant, ByRefVariantNestsOneLevelOnly) {
+  LONG target = 17;
+  VARIANT typed;
+  VariantInit(&typed);
+  typed.vt = VT_BYREF | VT_I4;
+  typed.plVal = &target;
+  VARIANT once;
+  VariantInit(&once);
+  once.vt = VT_BYREF | VT_VARIANT;
+  once.pvarVal = &typed;
+  VARIANT twice;
+  VariantInit(&twice);
+  twice.vt = VT_BYREF | VT_VARIANT;
+  twice.pvarVal = &once;
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_BYREF | VT_VARIANT;
+  self.pvarVal = &self;
+
+  VARIANT out;
+  VariantInit(&out);
+  ASSERT_EQ(VariantChangeType(&out, &once, 0, VT_I4), S_OK);
+  EXPECT_EQ(out.lVal, 17);
+  ASSERT_EQ(VariantCopyInd(&out, &once), S_OK);
+  EXPECT_EQ(out.vt, VT_I4);
+  for (VARIANT* bad : {&twice, &self}) {
+    EXPECT_EQ(VariantChangeType(&out, bad, 0, VT_I4), E_INVALIDARG);
+    EXPECT_EQ(VariantCopyInd(&out, bad), E_INVALIDARG);
+  }
 }
 
 TEST(ErrorInfo, PerThreadAndTakenOnce) {
