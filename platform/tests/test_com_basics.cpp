@@ -5,6 +5,7 @@
 #include "platform/com/Variant.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 
@@ -69,6 +70,29 @@ TEST(Bstr, LengthPrefixAndEdges) {
   EXPECT_EQ(SysStringLen(zero), 4u);
   EXPECT_EQ(zero[0], 0);
   SysFreeString(zero);
+}
+
+// Two NUL bytes follow every payload, odd byte lengths included, in memory
+// that malloc hands out full of a non-zero pattern.
+TEST(Bstr, BothTerminatingNulBytesFollowThePayload) {
+  mallopt(M_PERTURB, 0x5A);  // fresh blocks come filled with 0xA5
+  const char data[] = "abcdefghij";
+  for (UINT bytes = 0; bytes <= 9; ++bytes) {
+    BSTR b = SysAllocStringByteLen(data, bytes);
+    ASSERT_NE(b, nullptr);
+    const auto* payload = reinterpret_cast<const unsigned char*>(b);
+    EXPECT_EQ(SysStringByteLen(b), bytes);
+    EXPECT_EQ(payload[bytes], 0) << bytes << " bytes";
+    EXPECT_EQ(payload[bytes + 1], 0) << bytes << " bytes";
+    SysFreeString(b);
+  }
+  for (UINT length = 0; length <= 4; ++length) {
+    BSTR b = SysAllocStringLen(u"wxyz", length);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b[length], 0) << length << " characters";
+    SysFreeString(b);
+  }
+  mallopt(M_PERTURB, 0);
 }
 
 TEST(ComString, Utf8Utf16Edges) {
