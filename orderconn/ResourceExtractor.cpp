@@ -1,10 +1,5 @@
 #include "orderconn/ResourceExtractor.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,55 +21,6 @@ AnsiString ResourceName(int id) {
   return name;
 }
 
-// A file being written is held under an exclusive lock until it is renamed
-// into place; the lock goes with its writer, even one that was killed.
-struct LockedTempFile {
-  AnsiString name;
-  int fd = -1;
-};
-
-// Creates and locks an empty file under a name that nobody else uses
-// (mkostemp makes it atomically, whatever the process, its PID namespace or
-// the thread); no name when it cannot.
-LockedTempFile CreateLockedTempFile(const AnsiString& path) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string name = std::string(SafeStr(path)) + ".XXXXXX";
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return {};
-    struct stat st {};
-    // A sweeper may have taken it for a leftover before it was locked: the
-    // file is then gone (or about to be), so take another name.
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
-      return {AnsiString(name.c_str()), fd};
-    }
-    close(fd);
-  }
-  return {};
-}
-
-// Removes what killed runs left of fileName's temporary files in folder: a
-// file under such a name that nobody holds locked has no writer any more.
-void RemoveLeftovers(const AnsiString& folder, const AnsiString& fileName) {
-  DIR* dir = opendir(SafeStr(folder));
-  if (dir == nullptr) return;
-  const std::string prefix = std::string(SafeStr(fileName)) + ".";
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string path = std::string(SafeStr(folder)) + "/" + name;
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat held {};
-    struct stat named {};
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-      unlink(path.c_str());
-    }
-    close(fd);
-  }
-  closedir(dir);
-}
-
 }  // namespace
 
 ResourceExtractor::ResourceExtractor(platform::ModuleHandle module, const AnsiString& baseFolder)
@@ -90,21 +36,21 @@ AnsiString ResourceExtractor::ExtractResource(int id, const char* type) const {
   }
   const AnsiString path = TempFolder() + "/" + fileName;
   // A file left at path itself is simply replaced below.
-  RemoveLeftovers(TempFolder(), fileName);
+  RemoveAbandonedTempFiles(SafeStr(TempFolder()), std::string(SafeStr(fileName)) + ".");
   LockedTempFile temp;
   try {
     TResource resource(module_, ResourceName(id).c_str(), type);
-    temp = CreateLockedTempFile(path);
+    temp = CreateLockedTempFile(std::string(SafeStr(path)) + ".");
     if (temp.fd < 0) throw Exception(std::string("Create file in ") + SafeStr(TempFolder()) + " failed.");
-    resource.SaveToFile(temp.name.c_str());
-    if (std::rename(temp.name.c_str(), path.c_str()) != 0) {
+    resource.SaveToFile(temp.path.c_str());
+    if (std::rename(temp.path.c_str(), path.c_str()) != 0) {
       throw Exception(std::string("Rename to ") + SafeStr(path) + " failed.");
     }
     close(temp.fd);
     return path;
   } catch (const std::exception& e) {
     if (temp.fd >= 0) {
-      RemoveFile(temp.name.c_str());
+      RemoveFile(temp.path.c_str());
       close(temp.fd);
     }
     WriteDebugLog(" Get Resource [%d]failed:%s", id, e.what());

@@ -4,9 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -18,7 +16,9 @@
 #include "foundation/AnsiString.h"
 #include "foundation/CompressedData.h"
 #include "foundation/Exception.h"
+#include "foundation/FileException.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileUtil.h"
 #include "platform/core/CodePage.h"
 #include "tool/MD5Hex.h"
 #include "tool/MsgForm.h"
@@ -117,24 +117,23 @@ void CloseQuietly(std::unique_ptr<UFC::FileStream>& stream) {
 // The new content of a file, written under a name of its own in the target's
 // folder and renamed over the target only once it is whole and on the disk:
 // a failure or a kill midway leaves what was at the target as it was. The
-// hidden name never matches the "*.qv" list.
+// hidden name never matches the "*.qv" list, and what a killed run left
+// under it for the same target is removed by the next one.
 class ReplacementFile {
  public:
   explicit ReplacementFile(const char* targetPath) : target_(targetPath) {
     const std::string::size_type slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash);
     const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) throw UFC::Exception(std::string("File Exception: Open file ") + target_ + " failed.");
-    temp_ = pattern;
+    const std::string tempName = "." + name + ".partial-";
+    UFC::RemoveAbandonedTempFiles(folder.empty() ? "/" : folder, tempName);
+    temp_ = UFC::CreateLockedTempFile(folder + "/" + tempName);
+    if (temp_.fd < 0) throw UFC::FileException("File Exception: Open file " + target_ + " failed.");
+    stream_ = std::make_unique<UFC::FileStream>(temp_.path.c_str(), O_WRONLY | O_NOFOLLOW);
     struct stat made {};
-    const bool madeOk = ::fstat(fd, &made) == 0;
-    ::close(fd);
-    stream_ = std::make_unique<UFC::FileStream>(temp_.c_str(), O_WRONLY | O_NOFOLLOW);
     struct stat opened {};
-    if (!madeOk || ::fstat(stream_->Handle(), &opened) != 0 || !SameFile(made, opened)) {
-      throw UFC::Exception(std::string("File Exception: Open file ") + target_ + " failed.");
+    if (::fstat(temp_.fd, &made) != 0 || ::fstat(stream_->Handle(), &opened) != 0 || !SameFile(made, opened)) {
+      throw UFC::FileException("File Exception: Open file " + target_ + " failed.");
     }
   }
   ReplacementFile(const ReplacementFile&) = delete;
@@ -146,26 +145,28 @@ class ReplacementFile {
   // Gives the file the permission bits of the one it comes from, puts it on
   // the disk and renames it over the target.
   void Replace(mode_t mode) {
-    if (::fchmod(stream_->Handle(), mode & 0777) != 0) {
-      throw UFC::Exception(std::string("File Exception: Write file ") + target_ + " failed.");
+    if (::fchmod(stream_->Handle(), mode & 0777) != 0 || ::fsync(stream_->Handle()) != 0) {
+      throw UFC::FileException("File Exception: Write file " + target_ + " failed.");
     }
-    if (::fsync(stream_->Handle()) != 0) throw UFC::Exception("File Exception: Write file failed.");
     stream_->Close();
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-      throw UFC::Exception(std::string("File Exception: Rename file to ") + target_ + " failed.");
+    if (std::rename(temp_.path.c_str(), target_.c_str()) != 0) {
+      throw UFC::FileException("File Exception: Rename file to " + target_ + " failed.");
     }
-    temp_.clear();
+    temp_.path.clear();
+    Discard();
   }
 
   void Discard() {
     CloseQuietly(stream_);
-    if (!temp_.empty()) ::unlink(temp_.c_str());
-    temp_.clear();
+    if (!temp_.path.empty()) ::unlink(temp_.path.c_str());
+    temp_.path.clear();
+    if (temp_.fd >= 0) ::close(temp_.fd);  // the lock goes last
+    temp_.fd = -1;
   }
 
  private:
   std::string target_;
-  std::string temp_;
+  UFC::LockedTempFile temp_;
   std::unique_ptr<UFC::FileStream> stream_;
 };
 

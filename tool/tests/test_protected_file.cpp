@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -408,12 +409,23 @@ TEST_F(ProtectedFileTest, AStoreOrRestoreKilledMidwayLeavesTheFilesAsTheyWere) {
   EXPECT_EQ(ReadAll(Path("in.qv")), earlier);
   EXPECT_EQ(ProtectedNamesIn(dir_), std::set<std::string>{"in.qv"}) << "no half-written protected file";
 
+  // What the killed store left goes with the next store of that name; a
+  // file that another store is still writing stays.
+  WriteAllBytes(Path(".in.qv.partial-Live01"), {1});
+  const int live = open(Path(".in.qv.partial-Live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
   ASSERT_TRUE(EncodeFile(Path("in").c_str(), Path("in.qv").c_str())) << LastText();
+  close(live);
+  fs::remove(Path(".in.qv.partial-Live01"));
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"in", "in.qv"}));
+
   const Bytes kept = {'k', 'e', 'e', 'p'};
   WriteAllBytes(Path("out"), kept);
   ASSERT_TRUE(KillMidway(dir_, {"in", "in.qv"}, [&] { DecodeFile(Path("in.qv").c_str(), Path("out").c_str()); }))
       << "the restore ended before it could be killed";
   EXPECT_EQ(ReadAll(Path("out")), kept);
+  ASSERT_TRUE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) << LastText();
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"in", "in.qv", "out"}));
 }
 
 TEST_F(ProtectedFileTest, StoredAndRestoredFilesKeepThePermissionsOfTheirSource) {
