@@ -129,11 +129,16 @@ class ReplacementFile {
     UFC::RemoveAbandonedTempFiles(folder.empty() ? "/" : folder, tempName);
     temp_ = UFC::CreateLockedTempFile(folder + "/" + tempName);
     if (temp_.fd < 0) throw UFC::FileException("File Exception: Open file " + target_ + " failed.");
-    stream_ = std::make_unique<UFC::FileStream>(temp_.path.c_str(), O_WRONLY | O_NOFOLLOW);
-    struct stat made {};
-    struct stat opened {};
-    if (::fstat(temp_.fd, &made) != 0 || ::fstat(stream_->Handle(), &opened) != 0 || !SameFile(made, opened)) {
-      throw UFC::FileException("File Exception: Open file " + target_ + " failed.");
+    try {
+      stream_ = std::make_unique<UFC::FileStream>(temp_.path.c_str(), O_WRONLY | O_NOFOLLOW);
+      struct stat made {};
+      struct stat opened {};
+      if (::fstat(temp_.fd, &made) != 0 || ::fstat(stream_->Handle(), &opened) != 0 || !SameFile(made, opened)) {
+        throw UFC::FileException("File Exception: Open file " + target_ + " failed.");
+      }
+    } catch (...) {
+      Discard();  // no destructor runs for a constructor that throws
+      throw;
     }
   }
   ReplacementFile(const ReplacementFile&) = delete;
