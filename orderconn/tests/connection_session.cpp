@@ -106,6 +106,7 @@ TEST_F(SessionTest, OnConnectedComesOnTheCreatingThreadNoSoonerThan330msAfterThe
 }
 
 TEST_F(SessionTest, TheLogonCommandGoesOutWithItsFieldsInOrderAfterTheSocketConnects) {
+  coretest::LogLines log;
   RecordingListener listener;
   auto core = NewCore(listener, "Session", UFC::TDunmarTimings{});
   core->Logon(20005, "U1", "pw-u1", "12345", 2);  // before the connect: the thread waits for the socket
@@ -128,6 +129,8 @@ TEST_F(SessionTest, TheLogonCommandGoesOutWithItsFieldsInOrderAfterTheSocketConn
   EXPECT_FALSE(command.Text("IP").empty());
   EXPECT_TRUE(listener.events.back().flag);
   EXPECT_TRUE(core->IsLoggedOn());
+  EXPECT_TRUE(log.Contains(" User:[U1] send logon message."));
+  EXPECT_FALSE(log.Contains("pw-u1")) << "the password is never logged";
 }
 
 TEST_F(SessionTest, AcceptedLogonsSubscribeByConnectionTypeAndForAnAdministrator) {
