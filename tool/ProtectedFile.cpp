@@ -14,6 +14,7 @@
 #include "foundation/AnsiString.h"
 #include "foundation/CompressedData.h"
 #include "foundation/Exception.h"
+#include "foundation/FileException.h"
 #include "foundation/FileStream.h"
 #include "platform/core/CodePage.h"
 #include "tool/MD5Hex.h"
@@ -93,6 +94,8 @@ void ShowFailure(const char* utf8Title, const char* utf8Unknown, std::exception_
   const UFC::AnsiString title = Ansi(utf8Title);
   try {
     std::rethrow_exception(failure);
+  } catch (const UFC::FileException& e) {
+    ShowTitledMessageFormUtf8(title, e.what());
   } catch (const UFC::Exception& e) {
     ShowTitledMessageForm(title, UFC::AnsiString(e.what()));
   } catch (const std::exception& e) {
