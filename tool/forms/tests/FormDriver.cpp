@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -102,8 +103,10 @@ FormDriver::Answer FormDriver::ChooseFile(const QString& path) {
   return [path](QWidget* w) {
     auto* d = qobject_cast<QFileDialog*>(w);
     if (!d) return;
-    d->selectFile(path);
-    // As the user's Enter in the name field.
+    // Typed into the name field, then Enter.
+    auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+    if (!name) return;
+    name->setText(path);
     QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
   };
 }

@@ -8,8 +8,12 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 struct SeenWindow {
   QString name;   // the window's object name ("MsgForm", "PasswordForm", ...)
