@@ -11,6 +11,12 @@
 #include "tool/ProtectedFile.h"
 #include "tool/tests/FakeCard.h"
 
+// Present only in the programs that script the card themselves; those
+// that run the real card library have the simulated vendor card instead.
+namespace fakecard {
+__attribute__((weak)) void Reset(std::vector<unsigned char> certificate);
+}
+
 struct TempSetup {
   std::filesystem::path root;
   TempSetup() {
@@ -18,7 +24,7 @@ struct TempSetup {
     if (mkdtemp(pattern)) root = pattern;
     std::filesystem::create_directories(root / "registry");
     ::setenv("QX_REGISTRY_DIR", (root / "registry").c_str(), 1);
-    fakecard::Reset(std::vector<unsigned char>(700, 0x5A));
+    if (&fakecard::Reset) fakecard::Reset(std::vector<unsigned char>(700, 0x5A));
     CachedCertificateSize = 0;
     SigvaneSim::Reset();
   }

@@ -178,7 +178,9 @@ TEST_F(MainWindowTest, OverwriteCancelledLeavesTheOldProtectedFileAsItWas) {
         .Then(FormDriver::Click(answer));
     Click("ToolButton1");
     EXPECT_EQ(driver.Boxes(), std::vector<QString>{question});
-    if (std::string(answer) == "CancelButton") EXPECT_EQ(Read(stored), before) << "kept byte for byte";
+    if (std::string(answer) == "CancelButton") {
+      EXPECT_EQ(Read(stored), before) << "kept byte for byte";
+    }
   }
   EXPECT_NE(Read(stored), before) << "replaced once the question was answered OK";
 }
