@@ -23,7 +23,7 @@ void TEdit::SetMaxLength(int v) {
 void TEdit::SetPasswordChar(QChar c) {
   FPasswordChar = c;
   Edit()->setEchoMode(c.isNull() ? QLineEdit::Normal : QLineEdit::Password);
-  if (!c.isNull()) Edit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+  if (!c.isNull()) Edit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhLatinOnly);
 }
 
 void TEdit::SetBorderStyle(TBorderStyle v) { Edit()->setFrame(v != bsNoBorder); }

@@ -418,7 +418,7 @@ void TForm::FilesDropped(const std::vector<std::string>& paths) {
   // wait on them.
   HDROP drop = NewDrop(paths);
   QPointer<QWidget> alive(FWidget);
-  QTimer::singleShot(0, FWidget, [this, alive, drop] {
+  QTimer::singleShot(0, qApp, [this, alive, drop] {
     if (!alive) {
       DragFinish(drop);
       return;

@@ -28,11 +28,6 @@ TEST_F(MainWindowTest, StartUpTakesTheRememberedOrTheDefaultFolderAndWritesIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    {
-      Vcl::TRegistry r;
-      ASSERT_TRUE(r.OpenKey(kSettingsKey, true));
-      if (c.browsePath.isEmpty()) platform::RegDeleteValueA(nullptr, nullptr);
-    }
     if (!c.browsePath.isEmpty()) SetString("BrowsePath", c.browsePath);
     Open();
     EXPECT_EQ(form->InstallFolder(), QString::fromStdString(install.string()));
@@ -195,14 +190,27 @@ TEST_F(MainWindowTest, ARefusedPinOrNoCardStoresNothing) {
   EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("警示訊息|請確定已插入自然人憑證.")});
 
   fakecard::Card().present = true;
-  driver.Clear();
-  driver.Then(FormDriver::ChooseFile(QString::fromStdString(source.string())))
-      .Then(FormDriver::TypePinAndOk("999999"))
-      .Then(FormDriver::Click("OKButton"));
-  Click("ToolButton1");
-  EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("警示訊息|密碼第1次錯誤! 錯誤碼(0xdb011201)\n")});
-  EXPECT_FALSE(fs::exists(storage / "a.txt.qv"));
-  EXPECT_TRUE(fs::exists(source));
+  const std::pair<uint32_t, const char*> answers[] = {
+      {0xA2, "密碼長度非6~8碼! 錯誤碼(0xa2)\n"},
+      {0xDB010001, "密碼長度非超過16碼! 錯誤碼(0xdb010001)\n"},
+      {0xDB011201, "密碼第1次錯誤! 錯誤碼(0xdb011201)\n"},
+      {0xDB011202, "密碼第2次錯誤! 錯誤碼(0xdb011202)\n"},
+      {0xDB011203, "密碼已3次錯誤!卡片已被鎖住. 錯誤碼(0xdb011203)\n"},
+      {0xDB011204, "密碼已3次錯誤!卡片已被鎖住. 錯誤碼(0xdb011204)\n"},
+      {0x77, "初始化自然人憑證密碼模組失敗!錯誤碼(0x77)\n"},
+  };
+  for (const auto& [answer, text] : answers) {
+    SCOPED_TRACE(text);
+    driver.Clear();
+    SigvaneSim::ScriptVerifyAnswers({answer});
+    driver.Then(FormDriver::ChooseFile(QString::fromStdString(source.string())))
+        .Then(FormDriver::SetChecks(true, false, FormDriver::TypePinAndOk("123456")))
+        .Then(FormDriver::Click("OKButton"));
+    Click("ToolButton1");
+    EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("警示訊息|") + U(text)});
+    EXPECT_FALSE(fs::exists(storage / "a.txt.qv"));
+    EXPECT_TRUE(fs::exists(source));
+  }
 }
 
 TEST_F(MainWindowTest, RestoreOffersANameWithoutExtensionAsItIs) {
@@ -243,6 +251,40 @@ TEST_F(MainWindowTest, RestoreWithAnotherCardCreatesNoTarget) {
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(fs::exists(storage / "a.txt.qv")) << "no deletion after a failed restore";
   EXPECT_TRUE(opener.Opened.empty());
+}
+
+TEST_F(MainWindowTest, AFileErrorShowsAChineseNameReadably) {
+  const fs::path source = work / u8"報告.txt";
+  Write(source, Sample(100));
+  Open();
+  StoreThroughTheButton(source);
+  SelectRow(U("報告.txt.qv"));
+  const fs::path target = work / u8"不存在" / u8"報告.txt";
+  driver.Then(FormDriver::ChooseFile(QString::fromStdString(target.string())))
+      .Then(FormDriver::TypePinAndOk("123456"))
+      .Then(FormDriver::Click("OKButton"));
+  Click("ToolButton2");
+  EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("解密錯誤|File Exception: Open file ") +
+                                                 QString::fromStdString(target.string()) + U(" failed.")});
+}
+
+TEST_F(MainWindowTest, ASourceThatCannotBeDeletedIsReported) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root deletes from a read-only folder";
+  const fs::path folder = work / "locked";
+  fs::create_directories(folder);
+  const fs::path source = folder / "a.txt";
+  Write(source, Sample(100));
+  ::chmod(folder.c_str(), 0555);
+  Open();
+  driver.Then(FormDriver::ChooseFile(QString::fromStdString(source.string())))
+      .Then(FormDriver::SetChecks(true, false, FormDriver::TypePinAndOk("123456")))
+      .Then(FormDriver::Click("OKButton"));
+  Click("ToolButton1");
+  ::chmod(folder.c_str(), 0755);
+  ASSERT_EQ(driver.Boxes().size(), 1u);
+  EXPECT_TRUE(driver.Boxes()[0].startsWith(U("刪除檔案錯誤|無法刪除檔案:") + QString::fromStdString(source.string())));
+  EXPECT_TRUE(fs::exists(storage / "a.txt.qv"));
+  EXPECT_TRUE(fs::exists(source));
 }
 
 TEST_F(MainWindowTest, RestoreAndDeleteNeedARow) {
