@@ -235,6 +235,28 @@ TEST_F(MainWindowTest, RestoreOffersANameWithoutExtensionAsItIs) {
   EXPECT_FALSE(fs::exists(target.string() + ".doc"));
 }
 
+TEST_F(MainWindowTest, RestoreOverAnExistingFileAsksAfterThePin) {
+  const fs::path source = work / "a.txt";
+  Write(source, Sample(1000));
+  Open();
+  StoreThroughTheButton(source);
+  const fs::path target = work / "existing.txt";
+  Write(target, Sample(7));
+  const QString question = U("檔案已存在|檔案:") + QString::fromStdString(target.string()) + U(" 已存在,確定要覆蓋嗎?");
+  for (const char* answer : {"CancelButton", "OKButton"}) {
+    driver.Clear();
+    SelectRow("a.txt.qv");
+    driver.Then(FormDriver::ChooseFile(QString::fromStdString(target.string())))
+        .Then(FormDriver::SetChecks(false, false, FormDriver::TypePinAndOk("123456")))
+        .Then(FormDriver::Click(answer));
+    Click("ToolButton2");
+    EXPECT_EQ(driver.Boxes(), std::vector<QString>{question});
+    ASSERT_EQ(driver.Seen().size(), 3u);
+    EXPECT_EQ(driver.Seen()[1].name, "PasswordForm") << "the PIN comes before the question";
+    EXPECT_EQ(Read(target), std::string(answer) == "OKButton" ? Sample(1000) : Sample(7));
+  }
+}
+
 TEST_F(MainWindowTest, RestoreWithAnotherCardCreatesNoTarget) {
   const fs::path source = work / "a.txt";
   Write(source, Sample(1000));
