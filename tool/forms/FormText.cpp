@@ -33,7 +33,9 @@ void Wipe(std::string& secret) {
 
 void Wipe(QString& secret) {
   if (!secret.isEmpty()) {
-    QChar* p = secret.data();  // detaches: this copy is the one wiped
+    // Callers drop the other references first (the edit is cleared), so
+    // this is the only copy and data() does not detach.
+    QChar* p = secret.data();
     volatile char16_t* q = reinterpret_cast<char16_t*>(p);
     for (qsizetype i = 0; i < secret.size(); ++i) q[i] = 0;
   }
