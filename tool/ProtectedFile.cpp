@@ -98,6 +98,8 @@ void ShowFailure(const char* utf8Title, const char* utf8Unknown, std::exception_
   const UFC::AnsiString title = Ansi(utf8Title);
   try {
     std::rethrow_exception(failure);
+  } catch (const UFC::FileException& e) {
+    ShowTitledMessageFormUtf8(title, e.what());
   } catch (const UFC::Exception& e) {
     ShowTitledMessageForm(title, UFC::AnsiString(e.what()));
   } catch (const std::exception& e) {
