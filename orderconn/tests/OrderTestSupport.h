@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -172,21 +174,21 @@ class LayoutRecord {
 class Inbound {
  public:
   Inbound& Text(const char* name, const std::string& value) {
-    tree_.Add(new UFC::MNode(name, UFC::MNode::kString, static_cast<int>(value.size()) + 1, value.c_str()));
+    tree_->Add(new UFC::MNode(name, UFC::MNode::kString, static_cast<int>(value.size()) + 1, value.c_str()));
     return *this;
   }
   Inbound& Int(const char* name, int32_t value) {
-    tree_.AddInt(name, value);
+    tree_->AddInt(name, value);
     return *this;
   }
   Inbound& Double(const char* name, double value) {
-    tree_.Add(new UFC::MNode(name, value));
+    tree_->Add(new UFC::MNode(name, value));
     return *this;
   }
-  UFC::MTree* Tree() { return &tree_; }
+  UFC::MTree* Tree() { return tree_.get(); }
 
  private:
-  UFC::MTree tree_;
+  std::unique_ptr<UFC::MTree> tree_ = std::make_unique<UFC::MTree>();
 };
 
 // A fixed local time.
