@@ -149,25 +149,26 @@ class RecordingListener : public UFC::IKestrinEventListener {
 // writes its confirms and fills.
 class LayoutRecord {
  public:
-  explicit LayoutRecord(int resourceID) {
+  explicit LayoutRecord(int resourceID)
+      : layout_(std::make_unique<UFC::TFixedFormat>()), render_(std::make_unique<UFC::TRenderData>()) {
     UFC::ResourceExtractor extractor(OrderconnResourceModule());
-    EXPECT_TRUE(extractor.LoadLayout(resourceID, "INI", layout_)) << resourceID;
-    EXPECT_TRUE(render_.SetFormat(&layout_)) << resourceID;
-    render_.Clear();
+    EXPECT_TRUE(extractor.LoadLayout(resourceID, "INI", *layout_)) << resourceID;
+    EXPECT_TRUE(render_->SetFormat(layout_.get())) << resourceID;
+    render_->Clear();
   }
   LayoutRecord& Set(const char* name, const std::string& value) {
-    render_.SetValue(name, value.c_str());
+    render_->SetValue(name, value.c_str());
     return *this;
   }
   std::string Text() const {
-    const UFC::AnsiString line = render_.Render();
+    const UFC::AnsiString line = render_->Render();
     return line.c_str() != nullptr ? std::string(line.c_str(), line.Length()) : std::string();
   }
-  const UFC::TFixedFormat& Layout() const { return layout_; }
+  const UFC::TFixedFormat& Layout() const { return *layout_; }
 
  private:
-  UFC::TFixedFormat layout_;
-  UFC::TRenderData render_;
+  std::unique_ptr<UFC::TFixedFormat> layout_;
+  std::unique_ptr<UFC::TRenderData> render_;  // bound to *layout_
 };
 
 // A received message, node by node.

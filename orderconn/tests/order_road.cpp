@@ -16,6 +16,7 @@
 #include "broker/tests/QarnProcess.h"
 #include "gateway/GatewaySimulator.h"
 #include "messages/TCancelTradeNote.h"
+#include "messages/TExecutionReportMessage.h"
 #include "messages/TNewTradeNote.h"
 #include "messages/TNewsMessage.h"
 #include "messages/TOrderStatusRequest.h"
@@ -175,14 +176,27 @@ LayoutRecord StockRecord(int layout, const char* function, const char* price = "
 }
 
 struct Row {
+  using Hook = std::function<void(TDunmarConnection&)>;
+  Row(const char* label, std::function<std::unique_ptr<TBaseMessage>()> make,
+      void (TDunmarConnection::*send)(TBaseMessage*), const char* subject, std::string data, std::string record,
+      Hook before = {}, Hook after = {})
+      : label(label),
+        make(std::move(make)),
+        send(send),
+        subject(subject),
+        data(std::move(data)),
+        record(std::move(record)),
+        before(std::move(before)),
+        after(std::move(after)) {}
+
   const char* label;
   std::function<std::unique_ptr<TBaseMessage>()> make;
   void (TDunmarConnection::*send)(TBaseMessage*);
   const char* subject;  // null: nothing may be sent
   std::string data;     // the object's part after the comma
   std::string record;
-  std::function<void(TDunmarConnection&)> before;  // optional
-  std::function<void(TDunmarConnection&)> after;   // optional
+  Hook before;  // optional
+  Hook after;   // optional
 };
 
 TEST_F(OrderRoad, RenderTable) {
