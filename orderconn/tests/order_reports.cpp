@@ -836,6 +836,41 @@ TEST_F(ReportTest, PATSReportsAreReadAndDiscarded) {
   }
 }
 
+// ---- the pending-new report and the message time --------------------------------
+
+TEST_F(ReportTest, PendingNewReportOfAnOrder) {
+  core_->SetClock([] { return ordertest::FixedTime(2026, 12, 18, 9, 8, 7, 654); });
+  TNewTradeNote order;
+  order.SetMarket(2);
+  order.SetAccount("7654321");
+  order.SetBrokerID("7001");
+  order.SetSymbol("2330");
+  order.SetNID(4137);
+  order.SetOrderID("X0001");
+  order.SetPositionEffect(1);
+  order.SetTSEOrderType("2");
+  core_->ReportPendingNew(&order);
+  ExpectTags(Only(),
+             {{"39", "1"}, {"150", "1"}, {"1", "7654321"}, {"BROKERID", "7001"}, {"55", "2330"}, {"167", "2"},
+              {"NID", "4137"}, {"37", "X0001"}, {"77", "1"}, {"60", "09080765"}, {"20001", "2"}, {"35", "8"},
+              {"17", "<absent>"}},
+             "pending new");
+  TNewTradeNote bare;
+  core_->ReportPendingNew(&bare);
+  ExpectTags(Only(), {{"37", "00000"}, {"20001", "0"}, {"BROKERID", "<absent>"}, {"NID", "0"}}, "bare order");
+}
+
+TEST(MessageTime, HourShiftedByEight) {
+  struct Case {
+    int hour, minute, second, expected;
+  };
+  const Case cases[] = {{17, 5, 9, 10509}, {0, 0, 0, 80000}, {15, 59, 59, 235959}, {16, 0, 0, 0}, {23, 1, 2, 70102}};
+  for (const Case& c : cases) {
+    const UFC::PDateTime t = ordertest::FixedTime(2026, 6, 1, c.hour, c.minute, c.second, 0);
+    EXPECT_EQ(UFC::TDunmarConnection::MessageTimeOf(t), c.expected) << c.hour << ":" << c.minute;
+  }
+}
+
 // ---- no listener ------------------------------------------------------------------
 
 TEST(ReportWithoutListener, NothingIsHandledAndNothingFails) {
