@@ -655,8 +655,11 @@ TEST_F(OrderRoad, NothingGoesOutLoggedOffOrOnAReceiveOnlyConnection) {
     TNewsMessage news;
     news.SetText("NEWS=1");
     core->NewsRequest(&news);
-    EXPECT_TRUE(sim_->WaitPublishedMatching([](const gateway::BusMessage& m) { return m.subject == "NEWS.RESPONSE"; },
-                                            kPatience));
+    ASSERT_TRUE(sim_->WaitCommands(1, kPatience));
+    const gateway::BusMessage request = sim_->Commands().front();
+    EXPECT_EQ(request.subject, "NEWS.REQUEST");
+    EXPECT_EQ(request.Names(), (std::vector<std::string>{"DATA", "UID"}));
+    EXPECT_EQ(request.Text("DATA"), "NEWS=1");
   }
   {
     ordertest::RecordingListener listener;
