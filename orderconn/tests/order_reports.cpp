@@ -357,6 +357,17 @@ TEST_F(ReportTest, StockConfirmTable) {
       {"TSE lending: 4 decimals", "CONFIRM.TSE", Nid(1), LayoutRecord(23011).Set("SubSystem", "31").Set("FunctionCode", "01")
                                                              .Set("StatusCode", "00").Set("Symbol", "2330").Set("Price", "123456").Text(),
        {{"336", "4"}, {"PxD", "4"}, {"44", "12.3456"}}},
+      {"TSE status request", "CONFIRM.TSE", Nid(7), StockConfirm(23004, "30", "05", "00"),
+       {{"39", "2"}, {"150", "12"}}},
+      {"TSE refused status request", "CONFIRM.TSE", Nid(7), StockConfirm(23004, "30", "05", "08"),
+       {{"39", "11"}, {"434", "6"}, {"STATUSCODE", "08"}}},
+      {"OTC off-hour: its order type field is OrderType", "CONFIRM.OTC", Nid(1),
+       LayoutRecord(24006).Set("SubSystem", "98").Set("FunctionCode", "01").Set("StatusCode", "00")
+           .Set("OrderType", "2").Set("ExchangeCode", "1").Text(),
+       {{"336", "2"}, {"20001", "0"}, {"40", "2"}, {"20002", "1"}}},
+      {"OTC replace, session 6", "CONFIRM.OTC", Nid(3), LayoutRecord(24013).Set("SubSystem", "89").Set("FunctionCode", "03")
+                                                             .Set("StatusCode", "00").Set("STK-SEQ-NO", "12").Text(),
+       {{"336", "6"}, {"39", "4"}, {"EO", "12"}, {"20002", "0"}}},
       {"TSE refused cancel 05", "CONFIRM.TSE", Nid(2), StockConfirm(23004, "30", "04", "05"),
        {{"39", "11"}, {"150", "11"}, {"434", "3"}, {"58", "No such order no."}, {"STATUSCODE", "05"}}},
       {"OTC new under code 93", "CONFIRM.OTC", Nid(1), StockConfirm(24004, "93", "01", "00"),

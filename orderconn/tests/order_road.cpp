@@ -668,8 +668,13 @@ TEST_F(OrderRoad, NothingGoesOutLoggedOffOrOnAReceiveOnlyConnection) {
     core->NewOrder(order.get());
     EXPECT_TRUE(listener.Reports().empty());
   }
-  PumpFor(milliseconds(200));
-  EXPECT_EQ(sim_->OrderCount(), 0u);
+  // A sentinel from a logged-on connection is the first order the simulator sees.
+  ordertest::RecordingListener listener;
+  auto core = LoggedOnCore(listener);
+  auto sentinel = Futures();
+  sentinel->SetData("SENTINEL");
+  core->NewOrder(sentinel.get());
+  EXPECT_EQ(Captured(0).data, "SENTINEL");
 }
 
 // ---- the roads ---------------------------------------------------------------------
