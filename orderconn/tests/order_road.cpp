@@ -906,6 +906,28 @@ TEST_F(OrderRoad, NewsRequestsAndTheirItems) {
   EXPECT_EQ(listener.News()[3].at("NUID"), "77");
 }
 
+TEST_F(OrderRoad, PATSAnswersAreReadAndDiscarded) {
+  ordertest::RecordingListener listener;
+  auto core = LoggedOnCore(listener);
+  TNewTradeNote pats;
+  pats.SetMarket(4);
+  pats.SetSymbol("ES");
+  pats.SetAccount("1234567");
+  pats.SetOrderQty(1);
+  core->NewOrder(&pats);
+  EXPECT_TRUE(listener.Reports().empty()) << "no pending-new report for PATS";
+  ASSERT_TRUE(sim_->WaitPublishedMatching([](const gateway::BusMessage& m) { return m.subject == "FILL.PATS"; },
+                                          kPatience));
+  // Answers come back in order: once the sentinel's confirm is here, the PATS ones were handled.
+  auto sentinel = Futures();
+  sentinel->SetData("NOFILL");
+  core->NewOrder(sentinel.get());
+  const auto reports = Reports(listener, 2);
+  EXPECT_EQ(Statuses(reports), (std::vector<std::string>{"1/1", "2/2"}));
+  PumpFor(milliseconds(50));
+  EXPECT_EQ(listener.Reports().size(), 2u);
+}
+
 TEST_F(OrderRoad, AnOrderSentFromInsideAnEventGetsItsPendingNewNested) {
   ordertest::RecordingListener listener;
   auto core = LoggedOnCore(listener);
