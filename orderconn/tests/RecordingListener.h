@@ -79,6 +79,10 @@ class LogLines : public UFC::LogObject {
     std::scoped_lock lock(mutex_);
     lines_.emplace_back(line, static_cast<size_t>(length));
   }
+  std::vector<std::string> Lines() {
+    std::scoped_lock lock(mutex_);
+    return lines_;
+  }
   bool Contains(const std::string& text) {
     std::scoped_lock lock(mutex_);
     for (const auto& line : lines_)

@@ -135,14 +135,14 @@ TEST_F(LifetimeTest, DestroyedWhileTheLogonThreadWaitsToSend) {
   for (int delay : {0, 5, 30}) {
     RecordingListener listener;
     UFC::TDunmarTimings t = Quick();
-    t.logonDelayMs = 330;
+    t.logonDelayMs = 5000;  // the stop must cut it short
     auto core = NewCore(listener, "Waiting", t);
     ASSERT_TRUE(Connect(*core, listener));
     core->Logon(20000, "U1", "pw-u1", "1", 2);
     std::this_thread::sleep_for(milliseconds(delay));
     core.reset();
   }
-  std::this_thread::sleep_for(milliseconds(400));
+  std::this_thread::sleep_for(milliseconds(200));
   EXPECT_EQ(LogonCommands(), 0u);
 }
 

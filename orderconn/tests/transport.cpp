@@ -182,14 +182,20 @@ TEST_F(TransportTest, TheDebugLogIsSharedAndOutlivesTheCoreThatOpenedIt) {
     EXPECT_NE(FileText("first.log").find(" line one"), std::string::npos);
     first.reset();  // must not take the log of the second with it
     UFC::WriteDebugLog(" line two");
-    second->SetDebugLog("no-such-folder/x.log");  // cannot open: the current log stays
+    second->SetDebugLog("no-such-folder/x.log");  // cannot open: no log file from here on
     UFC::WriteDebugLog(" line three");
   }
-  UFC::DebugLogOwner::Replace("last.log");  // flushes second.log
-  const std::string text = FileText("second.log");
+  const std::string text = FileText("second.log");  // flushed when it was closed
   EXPECT_NE(text.find(" line two"), std::string::npos);
-  EXPECT_NE(text.find(" line three"), std::string::npos);
+  EXPECT_EQ(text.find(" line three"), std::string::npos);
   EXPECT_EQ(FileText("first.log").find(" line two"), std::string::npos);
+  {
+    coretest::LogLines theirs;  // another installer's log is left where it is
+    auto core = std::make_unique<UFC::TDunmarConnection>(nullptr, OrderconnResourceModule(), "LogC", &listener, 1);
+    core->SetDebugLog("no-such-folder/y.log");
+    UFC::WriteLog(" line four");
+    EXPECT_TRUE(theirs.Contains(" line four"));
+  }
   UFC::SetLogObject(before);
 }
 
