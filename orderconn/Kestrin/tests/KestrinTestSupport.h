@@ -216,7 +216,7 @@ inline DWORD Advise(IDispatch* object, IUnknown* sink, HRESULT* hr = nullptr) {
   ComPtr<IConnectionPointContainer> cpc;
   EXPECT_EQ(object->QueryInterface(IID_IConnectionPointContainer, cpc.AsOut()), S_OK);
   ComPtr<IConnectionPoint> cp;
-  EXPECT_EQ(cpc->FindConnectionPoint(Kestrin_tlb::DIID_IDunmarConnectionEvents, cp.AsOut()), S_OK);
+  EXPECT_EQ(cpc->FindConnectionPoint(Kestrin_tlb::DIID_IDunmarConnectionEvents, &cp), S_OK);
   DWORD cookie = 0;
   const HRESULT r = cp->Advise(sink, &cookie);
   if (hr) *hr = r;
@@ -227,7 +227,7 @@ inline HRESULT Unadvise(IDispatch* object, DWORD cookie) {
   ComPtr<IConnectionPointContainer> cpc;
   object->QueryInterface(IID_IConnectionPointContainer, cpc.AsOut());
   ComPtr<IConnectionPoint> cp;
-  cpc->FindConnectionPoint(Kestrin_tlb::DIID_IDunmarConnectionEvents, cp.AsOut());
+  cpc->FindConnectionPoint(Kestrin_tlb::DIID_IDunmarConnectionEvents, &cp);
   return cp->Unadvise(cookie);
 }
 

@@ -76,7 +76,7 @@ TEST(KestrinLibrary, ExportsTheServerEntryPointsAndBothTypeLibrariesIdentifiers)
   const auto* clsid = static_cast<const GUID*>(::dlsym(handle, "_ZN11Kestrin_tlb22CLSID_DunmarConnectionE"));
   ASSERT_NE(clsid, nullptr);
   EXPECT_EQ(Braced(*clsid), "{9CDD273C-C3F9-4150-9079-2B732C9EFA7B}");
-  const auto* diid = static_cast<const GUID*>(::dlsym(handle, "_ZN11Kestrin_tlb27DIID_IDunmarConnectionEventsE"));
+  const auto* diid = static_cast<const GUID*>(::dlsym(handle, "_ZN11Kestrin_tlb28DIID_IDunmarConnectionEventsE"));
   ASSERT_NE(diid, nullptr);
   EXPECT_EQ(Braced(*diid), "{3FCFCED6-0BD8-4519-9D20-24B518F1B04D}");
   ::dlclose(handle);
@@ -148,7 +148,7 @@ TEST_F(KestrinServer, TypeInformationGivesNamesDispidsAndHelpStrings) {
   auto obj = CreateByProgID(u"Kestrin.DunmarConnection");
   ASSERT_TRUE(obj);
   ComPtr<ITypeInfo> info;
-  ASSERT_EQ(obj->GetTypeInfo(0, 0, info.AsOut()), S_OK);
+  ASSERT_EQ(obj->GetTypeInfo(0, 0, &info), S_OK);
   EXPECT_EQ(Doc(info.Get(), MEMBERID_NIL), "Dispatch interface for DunmarConnection Object");
   for (const MemberRow& m : kMembers) {
     SCOPED_TRACE(Utf8FromUtf16(m.name));
@@ -159,9 +159,9 @@ TEST_F(KestrinServer, TypeInformationGivesNamesDispidsAndHelpStrings) {
   }
 
   ComPtr<ITypeLib> lib;
-  ASSERT_EQ(LoadRegTypeLib(LIBID_Kestrin, 1, 0, 0x409, lib.AsOut()), S_OK);
+  ASSERT_EQ(LoadRegTypeLib(LIBID_Kestrin, 1, 0, 0x409, &lib), S_OK);
   ComPtr<ITypeInfo> events;
-  ASSERT_EQ(lib->GetTypeInfoOfGuid(DIID_IDunmarConnectionEvents, events.AsOut()), S_OK);
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(DIID_IDunmarConnectionEvents, &events), S_OK);
   EXPECT_EQ(Doc(events.Get(), MEMBERID_NIL), "Events interface for DunmarConnection Object");
   const struct {
     const char16_t* name;
@@ -183,7 +183,7 @@ TEST_F(KestrinServer, TypeInformationGivesNamesDispidsAndHelpStrings) {
     EXPECT_EQ(Doc(events.Get(), id), e.help ? e.help : "<none>");
   }
   ComPtr<ITypeInfo> coclass;
-  ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_DunmarConnection, coclass.AsOut()), S_OK);
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_DunmarConnection, &coclass), S_OK);
   EXPECT_EQ(Doc(coclass.Get(), MEMBERID_NIL), "DunmarConnection Object");
   BSTR libHelp = nullptr;
   ASSERT_EQ(lib->GetDocumentation(-1, nullptr, &libHelp, nullptr, nullptr), S_OK);
@@ -193,7 +193,7 @@ TEST_F(KestrinServer, TypeInformationGivesNamesDispidsAndHelpStrings) {
 
 TEST_F(KestrinServer, TypeLibraryHoldsTheFourEnumerationsWithTheirHelpStrings) {
   ComPtr<ITypeLib> lib;
-  ASSERT_EQ(LoadRegTypeLib(LIBID_Kestrin, 1, 0, 0x409, lib.AsOut()), S_OK);
+  ASSERT_EQ(LoadRegTypeLib(LIBID_Kestrin, 1, 0, 0x409, &lib), S_OK);
   const struct {
     const char* enumName;
     const char* enumHelp;
@@ -219,7 +219,7 @@ TEST_F(KestrinServer, TypeLibraryHoldsTheFourEnumerationsWithTheirHelpStrings) {
       TYPEKIND kind{};
       lib->GetTypeInfoType(i, &kind);
       ComPtr<ITypeInfo> candidate;
-      lib->GetTypeInfo(i, candidate.AsOut());
+      lib->GetTypeInfo(i, &candidate);
       std::string name;
       Doc(candidate.Get(), MEMBERID_NIL, &name);
       if (kind == TKIND_ENUM && name == e.enumName) info = std::move(candidate);
@@ -275,7 +275,7 @@ TEST_F(KestrinServer, ConnectionPointTakesEightSinksInFirstFreeSlots) {
   ComPtr<IConnectionPointContainer> cpc;
   ASSERT_EQ(obj->QueryInterface(IID_IConnectionPointContainer, cpc.AsOut()), S_OK);
   ComPtr<IConnectionPoint> none;
-  EXPECT_EQ(cpc->FindConnectionPoint(IID_IDispatch, none.AsOut()), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(cpc->FindConnectionPoint(IID_IDispatch, &none), CONNECT_E_NOCONNECTION);
 
   // The last release lets every sink go.
   cpc.Reset();
