@@ -78,11 +78,12 @@ class TDunmarConnectionImpl : public platform::ComObjectRootEx<platform::ComMult
 
   // The application name that Create gives the core for AppName.
   static std::string ApplicationNameFor(const std::string& appName);
+  // The core; null before Create and after Destroy.
+  UFC::TDunmarConnection* Core() const { return holder_ ? holder_->core.get() : nullptr; }
 
  private:
   HRESULT CreateCore(BSTR AppName, bool optionsForFutures);
   void DropCore();
-  UFC::TDunmarConnection* Core() const { return holder_ ? holder_->core.get() : nullptr; }
   // Runs f with the core; without one does nothing. A failure is logged, never raised.
   template <class F>
   HRESULT WithCore(const char* member, F&& f);
