@@ -63,8 +63,8 @@ class TEvents_DunmarConnection {
   void Fire(platform::DISPID dispid, std::initializer_list<Arg> args, bool wantResult) {
     if (eventPoint_ == nullptr) return;
     eventPoint_->ForEachSink([&](platform::IUnknown* unk) {
-      // The point keeps every sink as the event interface, which is an IDispatch.
-      auto* sink = static_cast<IDunmarConnectionEvents*>(unk);
+      // The point keeps every sink as the event interface: a dispinterface, so an IDispatch.
+      auto* sink = static_cast<IDispatch*>(unk);
       platform::VARIANT argv[3];
       const UINT count = static_cast<UINT>(args.size());
       UINT i = count;

@@ -390,6 +390,8 @@ TEST_F(KestrinServer, EveryMemberWithoutACoreAnswersOkAndLeavesOutputsAlone) {
     EXPECT_FALSE(std::filesystem::exists("debug.log"));
   }
   EXPECT_TRUE(sink.events.empty());
+  obj.Reset();  // lets the sink go while it lives
+  EXPECT_EQ(sink.refs, 1u);
 }
 
 TEST_F(KestrinServer, CanUnloadOnlyWithoutLiveObjectsAndAggregates) {
