@@ -22,6 +22,9 @@ namespace gateway {
 namespace {
 
 constexpr const char* kAdminSubject = "OG.ADMIN";
+constexpr const char* kNewsSubject = "NEWS.REQUEST";
+constexpr const char* kSubscribedSubjects[] = {"OG.ADMIN", "TO.DMX.FUT", "TO.DMX.OPT", "TO.TSE",
+                                               "TO.OTC",   "TO.PATS",    "NEWS.REQUEST"};
 constexpr int32_t kCmdLogon = 10001;
 constexpr int32_t kCmdLogonReply = 10002;
 constexpr int32_t kCmdRecover = 10003;
@@ -66,6 +69,7 @@ struct SimState {
   std::set<std::string> locked;
   std::deque<LogonPlan> logonPlans;
   std::function<std::optional<LogonPlan>(const BusMessage&)> logonHandler;
+  std::function<std::string(const ReceivedOrder&)> orderHandler;
   int32_t nextCid = 1;
 
   // Locked: a connection ID not held by a live session, never 0 mod 512.
@@ -102,16 +106,15 @@ struct SimState {
   }
 };
 
-struct Outgoing {
-  std::string subject;
-  std::string object;
-  std::vector<Field> fields;
-};
-using Outbox = std::vector<Outgoing>;
+using Outbox = std::vector<GatewayAnswer>;
 
 struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageListener {
   explicit Impl(GatewayOptions o)
-      : options(std::move(o)), commands(options.journalCapacity), published(options.journalCapacity) {
+      : options(std::move(o)),
+        commands(options.journalCapacity),
+        published(options.journalCapacity),
+        orders(options.journalCapacity),
+        trading(options.reportCapacity, options.bookCapacity) {
     for (const auto& u : options.users) state.users[u.id] = u;
     options.users.clear();  // the state holds the only copy
   }
@@ -165,9 +168,94 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     Flush(out);
   }
 
-  void HandleOther(BusMessage) {}
-  void HandleRecover(const BusMessage& command, Outbox&) {
-    Log("recover (10003) for user [" + Printable(command.Text("ID")) + "] ignored");
+  void HandleOther(BusMessage message) {
+    if (message.subject == kNewsSubject) {
+      HandleNews(std::move(message));
+      return;
+    }
+    if (!GatewayTrading::IsOrderSubject(message.subject)) return;
+    ReceivedOrder order = trading.Decode(message);
+    std::function<std::string(const ReceivedOrder&)> script;
+    {
+      std::scoped_lock lock(state.mutex);
+      script = state.orderHandler;
+    }
+    order.directives = order.data;
+    if (order.data.empty() && script) order.directives = script(order);
+    const OrderDirectives directives = OrderDirectives::Parse(order.directives);
+    bool locked = false;
+    {
+      std::scoped_lock lock(state.mutex);
+      locked = state.locked.count(order.user) > 0;
+    }
+    Outbox out = trading.Answer(order, directives, locked);
+    Log(std::string("order NID ") + std::to_string(order.nid) + " kind " + std::to_string(order.kind) + " on " +
+        order.message.subject + " of user [" + Printable(order.user) + "]: " +
+        (order.decoded ? order.answer : "undecodable (" + order.error + "), " + order.answer));
+    for (const auto& bad : directives.invalid) Log("directive [" + Printable(bad) + "] has a bad value; ignored");
+    orders.Add(std::move(order));
+    Flush(out);
+  }
+
+  void HandleNews(BusMessage request) {
+    Outbox out = trading.AnswerNews(request);
+    Log("news request of user [" + Printable(request.object) + "]: " + std::to_string(out.size()) + " item(s)");
+    commands.Add(std::move(request));
+    Flush(out);
+  }
+
+  // Replays the kept reports that the command asks for, on "RECOVER" under
+  // the user ID followed by the CID, then says how many. The user, CID and
+  // administrator flag are those of the session that asks, not what the
+  // command claims.
+  void HandleRecover(const BusMessage& command, Outbox& out) {
+    const std::string user = command.Text("ID");
+    std::optional<GatewaySession> session;
+    {
+      std::scoped_lock lock(state.mutex);
+      if (const GatewaySession* s = state.FindSessionLocked(command.object)) session = *s;
+    }
+    RecoverQuery query;
+    std::string why;
+    if (!session)
+      why = "no logged-on session under that key";
+    else if (session->user != user)
+      why = "the session belongs to another user";
+    else if (command.Int("CID", -1) != session->cid)
+      why = "CID is not the session's";
+    int count = 0;
+    if (why.empty()) {
+      query.user = user;
+      query.allUsers = session->admin == 1 && command.Int("ADMIN", 0) == 1;
+      query.type = command.Int("TYPE", 2);
+      query.market = command.Int("MARKET", 4);
+      query.begin = TimeOfDay(command.Text("BEGINTIME"), 0);
+      query.end = command.Has("ENDTIME") ? TimeOfDay(command.Text("ENDTIME"), 235959) : 235959;
+      const std::string key = user + std::to_string(session->cid);
+      for (auto& a : trading.Replay(query)) {
+        a.subject = "RECOVER";
+        a.object = key;
+        a.type = -1;  // a replay is not kept again
+        a.delay = std::chrono::milliseconds(0);
+        out.push_back(std::move(a));
+        ++count;
+      }
+      Log("recover (10003) of user [" + Printable(user) + "]: " + std::to_string(count) + " report(s) replayed");
+    } else {
+      Log("recover (10003) of user [" + Printable(user) + "] refused: " + why);
+    }
+    Publish(kAdminSubject, command.object, {IntField("CMD", kCmdRecoverFinished), IntField("COUNT", count)}, &out);
+  }
+
+  // "hhmmss" (further characters ignored) as a number; `otherwise` when unreadable.
+  static int TimeOfDay(const std::string& text, int otherwise) {
+    if (text.size() < 6) return otherwise;
+    int value = 0;
+    for (size_t i = 0; i < 6; ++i) {
+      if (text[i] < '0' || text[i] > '9') return otherwise;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
   }
 
   void HandleLogon(const BusMessage& command, Outbox& out) {
@@ -281,7 +369,11 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
   bool Publish(const std::string& subject, const std::string& object, std::vector<Field> fields,
                Outbox* out = nullptr) {
     if (out != nullptr) {
-      out->push_back(Outgoing{subject, object, std::move(fields)});
+      GatewayAnswer a;
+      a.subject = subject;
+      a.object = object;
+      a.fields = std::move(fields);
+      out->push_back(std::move(a));
       return true;
     }
     UFC::MTree tree;
@@ -301,9 +393,21 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     return sent == 1;
   }
 
+  // Publishes now or, with a delay, from the timer; reports are kept for
+  // recovery once they have gone out.
   void Flush(Outbox& out) {
-    for (auto& o : out) Publish(o.subject, o.object, std::move(o.fields));
+    for (auto& a : out) {
+      if (a.delay.count() > 0) {
+        timer.At(std::chrono::steady_clock::now() + a.delay, [this, a]() mutable { Send(a); });
+      } else {
+        Send(a);
+      }
+    }
     out.clear();
+  }
+  void Send(GatewayAnswer& a) {
+    if (a.type >= 0) trading.Remember(a);
+    Publish(a.subject, a.object, std::move(a.fields));
   }
 
   void Log(const std::string& line) const {
@@ -320,6 +424,8 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
   SimState state;
   GatewayJournal<BusMessage> commands;
   GatewayJournal<BusMessage> published;
+  GatewayJournal<ReceivedOrder> orders;
+  GatewayTrading trading;
   GatewayTimer timer;
 
   std::mutex lifeMutex;  // Start and Stop
@@ -349,7 +455,7 @@ bool GatewaySimulator::Start(std::chrono::milliseconds limit) {
       impl_->app = std::make_unique<UFC::MApp>(impl_->options.port, 8192);
       impl_->app->SetHost(impl_->options.host.c_str());
       impl_->app->SetListener(impl_.get());
-      impl_->Subscribe(kAdminSubject);
+      for (const char* subject : kSubscribedSubjects) impl_->Subscribe(subject);
       UFC::MApp* app = impl_->app.get();
       impl_->pump = std::thread([app] { app->Start(1); });
     }
@@ -434,6 +540,22 @@ bool GatewaySimulator::WaitPublishedMatching(const std::function<bool(const BusM
 void GatewaySimulator::ClearJournals() {
   impl_->commands.Clear();
   impl_->published.Clear();
+  impl_->orders.Clear();
+}
+
+void GatewaySimulator::SetOrderHandler(std::function<std::string(const ReceivedOrder&)> handler) {
+  std::scoped_lock lock(impl_->state.mutex);
+  impl_->state.orderHandler = std::move(handler);
+}
+
+std::vector<ReceivedOrder> GatewaySimulator::Orders() const { return impl_->orders.Snapshot(); }
+size_t GatewaySimulator::OrderCount() const { return impl_->orders.Total(); }
+bool GatewaySimulator::WaitOrders(size_t n, std::chrono::milliseconds limit) const {
+  return impl_->orders.WaitTotal(n, limit);
+}
+
+int GatewaySimulator::Leaves(const std::string& user, int market, const std::string& orderId) const {
+  return impl_->trading.Leaves(user, market, orderId);
 }
 
 std::string GatewaySimulator::SampleFuturesTable() {

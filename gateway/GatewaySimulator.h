@@ -11,6 +11,7 @@
 // admin replies, the user for reports), never under "all". Passwords are
 // never logged; the journal keeps the commands as received, for tests.
 #include "gateway/BusMessage.h"
+#include "gateway/GatewayTrading.h"
 #include "gateway/GatewayUsers.h"
 
 #include <chrono>
@@ -97,6 +98,8 @@ struct GatewayOptions {
   std::function<void(const std::string&)> log;
   size_t journalCapacity = 10000;  // per journal; the oldest entries go first
   size_t maxSessions = 4096;       // accepted sessions remembered; the oldest go first
+  size_t reportCapacity = 100000;  // reports kept for recovery; the oldest go first
+  size_t bookCapacity = 100000;    // orders in the book (all users); the oldest go first
 };
 
 class GatewaySimulator {
@@ -134,8 +137,10 @@ class GatewaySimulator {
   void SetLogonHandler(std::function<std::optional<LogonPlan>(const BusMessage& command)> handler);
 
   // ---- journals ----
-  // Commands received on "OG.ADMIN" (10001, 10003, 10005 and any other),
-  // fields in order, with their arrival time.
+  // Commands received on "OG.ADMIN" (10001, 10003, 10005 and any other) and
+  // news requests ("NEWS.REQUEST"), fields in order, with their arrival time.
+  // A command is journalled once its effects are in place (a lock recorded)
+  // and before its answers are published.
   std::vector<BusMessage> Commands() const;
   size_t CommandCount() const;  // ever received, including those fallen out
   bool WaitCommands(size_t n, std::chrono::milliseconds limit) const;
@@ -146,6 +151,20 @@ class GatewaySimulator {
   bool WaitPublishedMatching(const std::function<bool(const BusMessage&)>& match,
                              std::chrono::milliseconds limit) const;
   void ClearJournals();
+
+  // ---- orders ----
+  // Every order received on "TO.DMX.FUT", "TO.DMX.OPT", "TO.TSE", "TO.OTC"
+  // and "TO.PATS", decoded, with what was answered; journalled before the
+  // answers are published.
+  std::vector<ReceivedOrder> Orders() const;
+  size_t OrderCount() const;
+  bool WaitOrders(size_t n, std::chrono::milliseconds limit) const;
+  // Chooses the answer of an order whose DATA is empty (quote requests and
+  // clients that set none): returns directives in the DATA grammar
+  // (OrderDirectives.h), "" for the default answer. Empty clears it.
+  void SetOrderHandler(std::function<std::string(const ReceivedOrder&)> handler);
+  // What is left of an order in the book (-1 when unknown); market as in GatewayMarket.
+  int Leaves(const std::string& user, int market, const std::string& orderId) const;
 
   // The built-in sample price-decimal tables (futures, options) as INI text.
   static std::string SampleFuturesTable();
