@@ -320,7 +320,12 @@ void DemoClient::BuildSteps() {
 
   steps_ = {
       {"create",
-       [this] { CallConnection("Create", {Text("DunmarDemo")}, "AppName=DunmarDemo"); },
+       [this] {
+         CallConnection("Create", {Text("DunmarDemo")}, "AppName=DunmarDemo");
+         // A fill that completes the order then reads OrdStatus Filled.
+         Print("-> EnableFilledStatus = true");
+         Invoke(connection_, "EnableFilledStatus", DISPATCH_PROPERTYPUT, {Bool(true)}, nullptr);
+       },
        [] { return true; }},
       {"connect",
        [this] {
@@ -336,8 +341,8 @@ void DemoClient::BuildSteps() {
        [this] { return logonAccepted_; }},
       {"futures order filled in parts",
        [=, this] {
-         futuresNid_ = SendOrder("NewOrder", futuresOrder(5, 17500, "FILLS=2/3"),
-                                 futuresShown + "5 @ 17500, gateway: FILLS=2/3");
+         futuresNid_ = SendOrder("NewOrder", futuresOrder(5, 17500, "FILLS=2/3;TMP"),
+                                 futuresShown + "5 @ 17500, gateway: FILLS=2/3;TMP");
        },
        [this] { return HasReport(futuresNid_, osFilled); }},
       {"options order",
@@ -501,6 +506,7 @@ void DemoClient::OnEvent(DISPID dispid, DISPPARAMS* params) {
       s.leavesQty = GetLong(r, "LeavesQty");
       s.price = GetDouble(r, "Price");
       s.lastPx = GetDouble(r, "LastPx");
+      s.lastQty = GetLong(r, "LastQty");
       s.orderID = GetText(r, "OrderID");
       s.text = GetText(r, "Text");
       s.possDup = dup && dup->vt == VT_I2 && dup->iVal != 0;
@@ -509,7 +515,8 @@ void DemoClient::OnEvent(DISPID dispid, DISPPARAMS* params) {
       Print("<- OnExecutionReport NID=" + std::to_string(s.nid) + " ExecType=" + ExecTypeName(s.execType) +
             " OrdStatus=" + OrdStatusName(s.orderStatus) + " Qty=" + std::to_string(s.orderQty) +
             " Cum=" + std::to_string(s.cumQty) + " Leaves=" + std::to_string(s.leavesQty) +
-            " Price=" + Number(s.price) + (s.lastPx != 0 ? " LastPx=" + Number(s.lastPx) : "") +
+            " Price=" + Number(s.price) + (s.lastQty != 0 ? " LastQty=" + std::to_string(s.lastQty) : "") +
+            (s.lastPx != 0 ? " LastPx=" + Number(s.lastPx) : "") +
             (s.orderID.empty() ? "" : " OrderID=" + s.orderID) + (s.possDup ? " PossDup" : "") +
             (s.text.empty() ? "" : " Text=\"" + s.text + "\""));
       break;

@@ -37,6 +37,7 @@ struct SeenReport {
   int32_t leavesQty = 0;
   double price = 0;
   double lastPx = 0;
+  int32_t lastQty = 0;
   std::string orderID;
   std::string text;
   bool possDup = false;
