@@ -256,4 +256,187 @@ TEST_F(KestrinRoad, AnApplicationNameTheBusClientRefusesLeavesNoCore) {
   EXPECT_EQ(Create(), S_OK);
 }
 
+// A futures order by late binding, its answer chosen by the simulator directives in Data.
+ComPtr<IDispatch> FuturesOrder(const char16_t* data, int32_t qty = 5) {
+  ComPtr<IDispatch> o = CreateByProgID(u"TradeNote.NewTradeNote");
+  Put(o.Get(), u"Market", Var::Long(TradeNote_tlb::mFutures));
+  Put(o.Get(), u"Symbol", Var::Text(u"FITX"));
+  Put(o.Get(), u"MaturityMonthYear", Var::Text(u"201103"));
+  Put(o.Get(), u"Account", Var::Text(u"1234567"));
+  Put(o.Get(), u"Side", Var::Long(TradeNote_tlb::sBuy));
+  Put(o.Get(), u"OrderType", Var::Long(TradeNote_tlb::otLimit));
+  Put(o.Get(), u"Price", Var::Long(9123));
+  Put(o.Get(), u"OrderQty", Var::Long(qty));
+  Put(o.Get(), u"Data", Var::Text(data));
+  return o;
+}
+
+int32_t NidOf(IDispatch* message) {
+  CallResult r = Call(message, u"NID", {}, DISPATCH_PROPERTYGET);
+  return r.value.vt == VT_I4 ? r.value.lVal : -1;
+}
+
+class KestrinOrders : public KestrinRoad {
+ protected:
+  void SetUp() override {
+    KestrinRoad::SetUp();
+    Advise(D(), &first_);
+    Advise(D(), &second_);
+    ASSERT_EQ(Create(), S_OK);
+    ASSERT_TRUE(ConnectAndWait(second_));
+    ASSERT_TRUE(LogonAndWait(second_, u"A1", u"secret-a1"));
+  }
+  void TearDown() override {
+    if (conn_) {
+      Unadvise(D(), 1);
+      Unadvise(D(), 2);
+    }
+    KestrinRoad::TearDown();
+  }
+  EventSink first_, second_;
+};
+
+TEST_F(KestrinOrders, EveryOrderMemberByInvokeReachesTheGatewayAndBothSinksInSlotOrder) {
+  std::vector<int> order;
+  first_.onEvent = [&](const SeenEvent& e, DISPPARAMS*) {
+    if (e.dispid == DISPID_OnExecutionReport) order.push_back(1);
+  };
+  second_.onEvent = [&](const SeenEvent& e, DISPPARAMS*) {
+    if (e.dispid == DISPID_OnExecutionReport) order.push_back(2);
+  };
+  auto o = FuturesOrder(u"FILLS=2/3");
+  const size_t reportsBefore = second_.Count(DISPID_OnExecutionReport);
+  ASSERT_EQ(Call(D(), u"NewOrder", Args(Var::Object(o.Get()))).hr, S_OK);
+  EXPECT_GT(NidOf(o.Get()), 0);  // drawn by the call and written into the client's object
+  // Pending new, confirm, two fills.
+  ASSERT_TRUE(PumpUntil([&] { return second_.Count(DISPID_OnExecutionReport) >= reportsBefore + 4; }));
+  EXPECT_EQ(first_.Count(DISPID_OnExecutionReport), second_.Count(DISPID_OnExecutionReport));
+  for (size_t i = 0; i + 1 < order.size(); i += 2) EXPECT_EQ(order[i], 1) << i;
+  const SeenEvent* last = Last(first_, DISPID_OnExecutionReport);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->types, (std::vector<VARTYPE>{VT_DISPATCH, VT_I2}));
+
+  // The other message members, each by name, each S_OK and each reaching the simulator.
+  const size_t ordersBefore = sim_->OrderCount();
+  ComPtr<IDispatch> replace = CreateByProgID(u"TradeNote.ReplaceTradeNote");
+  Put(replace.Get(), u"Market", Var::Long(TradeNote_tlb::mFutures));
+  Put(replace.Get(), u"Symbol", Var::Text(u"FITX"));
+  Put(replace.Get(), u"OrderQty", Var::Long(1));
+  ComPtr<IDispatch> cancel = CreateByProgID(u"TradeNote.CancelTradeNote");
+  Put(cancel.Get(), u"Market", Var::Long(TradeNote_tlb::mFutures));
+  Put(cancel.Get(), u"Symbol", Var::Text(u"FITX"));
+  ComPtr<IDispatch> status = CreateByProgID(u"TradeNote.OrderStatusRequestMessage");
+  Put(status.Get(), u"Market", Var::Long(TradeNote_tlb::mFutures));
+  Put(status.Get(), u"Symbol", Var::Text(u"FITX"));
+  EXPECT_EQ(Call(D(), u"ReplaceOrder", Args(Var::Object(replace.Get()))).hr, S_OK);
+  EXPECT_EQ(Call(D(), u"CancelOrder", Args(Var::Object(cancel.Get()))).hr, S_OK);
+  EXPECT_EQ(Call(D(), u"OrderStatusRequest", Args(Var::Object(status.Get()))).hr, S_OK);
+  for (const char16_t* progId : {u"TradeNote.QuoteMessage", u"TradeNote.QuoteCancelMessage", u"TradeNote.QuoteRequestMessage"}) {
+    ComPtr<IDispatch> q = CreateByProgID(progId);
+    Put(q.Get(), u"Market", Var::Long(TradeNote_tlb::mOptions));
+    Put(q.Get(), u"Symbol", Var::Text(u"TXO"));
+    const std::u16string member = std::u16string(progId).substr(10, std::u16string(progId).size() - 10 - 7);
+    EXPECT_EQ(Call(D(), member == u"QuoteRequest" ? u"QuoteRequest" : member == u"QuoteCancel" ? u"QuoteCancel" : u"Quote",
+                   Args(Var::Object(q.Get())))
+                  .hr,
+              S_OK)
+        << Utf8FromUtf16(member);
+  }
+  EXPECT_TRUE(sim_->WaitOrders(ordersBefore + 3, gwtest::kWait));
+
+  ComPtr<IDispatch> news = CreateByProgID(u"TradeNote.NewsMessage");
+  EXPECT_EQ(Call(D(), u"NewsRequest", Args(Var::Object(news.Get()))).hr, S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return second_.Count(DISPID_OnNews) > 0; }));
+  EXPECT_EQ(first_.Count(DISPID_OnNews), second_.Count(DISPID_OnNews));
+  EXPECT_EQ(Last(first_, DISPID_OnNews)->types, (std::vector<VARTYPE>{VT_DISPATCH}));
+
+  EXPECT_EQ(Call(D(), u"Recover", Args(Var::Text(u"000000"), Var::Long(rtAll), Var::Long(rmAll))).hr, S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return second_.Count(DISPID_OnRecoverFinished) > 0; }));
+  const SeenEvent* finished = Last(first_, DISPID_OnRecoverFinished);
+  ASSERT_NE(finished, nullptr);
+  EXPECT_EQ(finished->types, (std::vector<VARTYPE>{VT_I4}));
+  EXPECT_GE(finished->numbers[0], 4);
+  EXPECT_EQ(Call(D(), u"Recover2", Args(Var::Text(u"000000"), Var::Text(u"235959"), Var::Long(rtConfirm),
+                                        Var::Long(rmFutures)))
+                .hr,
+            S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return second_.Count(DISPID_OnRecoverFinished) > 1; }));
+
+  EXPECT_EQ(Call(D(), u"SetLanguage", Args(Var::Long(mlChinese))).hr, S_OK);
+  EXPECT_EQ(Call(D(), u"SetDebugLog", Args(Var::Text(u"kestrin-debug.log"))).hr, S_OK);
+  EXPECT_EQ(Call(D(), u"LockThisAE", Args(Var::Bool(VARIANT_TRUE))).hr, S_OK);
+  ASSERT_TRUE(sim_->WaitCommands(4, gwtest::kWait));
+  EXPECT_TRUE(PumpUntil([&] { return sim_->IsLocked("A1"); }));
+  EXPECT_EQ(Call(D(), u"LockThisAE", Args(Var::Short(1))).hr, S_OK);  // 1 is not VARIANT_TRUE: unlocks
+  EXPECT_TRUE(PumpUntil([&] { return !sim_->IsLocked("A1"); }));
+  EXPECT_EQ(Call(D(), u"Disconnect").hr, S_OK);
+}
+
+TEST_F(KestrinOrders, ASinkPlacesAnOrderInsideAReportAndGetsItsPendingNewNested) {
+  ComPtr<IDispatch> inner = FuturesOrder(u"NOFILL", 1);
+  bool placed = false;
+  std::vector<std::string> trace;
+  first_.onEvent = [&](const SeenEvent& e, DISPPARAMS*) {
+    if (e.dispid != DISPID_OnExecutionReport) return;
+    trace.push_back("report");
+    if (!placed) {
+      placed = true;
+      trace.push_back("call");
+      EXPECT_EQ(Call(D(), u"NewOrder", Args(Var::Object(inner.Get()))).hr, S_OK);
+      trace.push_back("return");
+    }
+  };
+  auto outer = FuturesOrder(u"NOFILL");
+  ASSERT_EQ(Call(D(), u"NewOrder", Args(Var::Object(outer.Get()))).hr, S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return placed; }));
+  // The inner order's pending-new report came inside the call.
+  ASSERT_GE(trace.size(), 4u);
+  EXPECT_EQ(trace[1], "call");
+  EXPECT_EQ(trace[2], "report");
+  EXPECT_EQ(trace[3], "return");
+  EXPECT_GT(NidOf(inner.Get()), 0);
+  EXPECT_TRUE(sim_->WaitOrders(2, gwtest::kWait));
+}
+
+TEST_F(KestrinOrders, AnOrderWhoseSymbolWasNeverSetGoesOutWithFiveBlanks) {
+  ASSERT_EQ(Put(D(), u"UseNewFuturesSymbol", Var::Short(1)), S_OK);  // the symbol as written
+  ComPtr<IDispatch> o = CreateByProgID(u"TradeNote.NewTradeNote");
+  Put(o.Get(), u"Market", Var::Long(TradeNote_tlb::mFutures));
+  Put(o.Get(), u"MaturityMonthYear", Var::Text(u"201103"));
+  Put(o.Get(), u"OrderQty", Var::Long(1));
+  Put(o.Get(), u"Data", Var::Text(u"NOFILL"));
+  const size_t before = sim_->OrderCount();
+  ASSERT_EQ(Call(D(), u"NewOrder", Args(Var::Object(o.Get()))).hr, S_OK);
+  ASSERT_TRUE(sim_->WaitOrders(before + 1, gwtest::kWait));
+  const auto orders = sim_->Orders();
+  const std::string symbol = orders.back().Field("Symbol");
+  ASSERT_GE(symbol.size(), 5u) << orders.back().record;
+  EXPECT_EQ(symbol.find_first_not_of(' '), std::string::npos) << "[" << symbol << "]";
+}
+
+TEST_F(KestrinOrders, DestroyAndReleaseInsideAReportEventWhileMoreReportsAreOnTheWay) {
+  int seen = 0;
+  IDispatch* raw = conn_.Detach();  // the sink holds the last reference
+  ComPtr<IDispatch> kept;
+  first_.onEvent = [&](const SeenEvent& e, DISPPARAMS*) {
+    if (e.dispid != DISPID_OnExecutionReport || ++seen != 2) return;  // the confirm
+    kept = ComPtr<IDispatch>(e.objects.at(0));
+    EXPECT_EQ(Call(raw, u"Destroy").hr, S_OK);
+    Unadvise(raw, 1);
+    Unadvise(raw, 2);
+    raw->Release();  // the object goes once this event has returned
+  };
+  auto o = FuturesOrder(u"FILLS=1/1/1/1/1");
+  ASSERT_EQ(Call(raw, u"NewOrder", Args(Var::Object(o.Get()))).hr, S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return seen >= 2; }));
+  PumpFor(300ms);  // the fills reach a core that is gone
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(first_.refs, 1u);
+  EXPECT_EQ(second_.refs, 1u);
+  ASSERT_TRUE(kept);
+  CallResult symbol = Call(kept.Get(), u"Symbol", {}, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(std::u16string(BstrView(symbol.value.bstrVal)), u"     ");  // its own empty tree
+  VariantClear(&symbol.value);
+}
+
 }  // namespace
