@@ -1,6 +1,7 @@
 #include "orderconn/Kestrin/TCoreHolder.h"
 
 #include "foundation/Log.h"
+#include "orderconn/Kestrin/KestrinModule.h"
 #include "platform/win/WinUser.h"
 
 #include <exception>
@@ -88,9 +89,12 @@ void TListenerRelay::OnNews(TNewsMessage* news) {
   Forward([&](auto* t) { t->OnNews(news); });
 }
 
+TCoreHolder::TCoreHolder(UFC::IKestrinEventListener* target) : relay(target) { KestrinModule().Lock(); }
+
 TCoreHolder::~TCoreHolder() {
   relay.Detach();
   core.reset();
+  KestrinModule().Unlock();
 }
 
 void DisposeCore(std::unique_ptr<TCoreHolder> holder) {

@@ -35,9 +35,13 @@ class TListenerRelay final : public UFC::IKestrinEventListener {
   UFC::IKestrinEventListener* target_;  // the automation object; null once detached
 };
 
+// Holds a lock on the library while it lives: a core put off outlives its
+// object, and its code must stay loaded until it is gone.
 struct TCoreHolder {
-  explicit TCoreHolder(UFC::IKestrinEventListener* target) : relay(target) {}
+  explicit TCoreHolder(UFC::IKestrinEventListener* target);
   ~TCoreHolder();
+  TCoreHolder(const TCoreHolder&) = delete;
+  TCoreHolder& operator=(const TCoreHolder&) = delete;
   TListenerRelay relay;
   std::unique_ptr<UFC::TDunmarConnection> core;  // declared last: deleted before the relay it calls
 };
