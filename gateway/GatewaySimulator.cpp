@@ -147,6 +147,12 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     // Our own replies never come back (the broker skips the sender), but a
     // second gateway's might: they are no commands.
     if (cmd == kCmdLogonReply || cmd == kCmdRecoverFinished) return;
+    if (message.object.empty() || message.object == "all") {
+      // An answer under "all" would reach every connection.
+      Log("command " + std::to_string(cmd) + " under [" + Printable(message.object) + "] not answered");
+      commands.Add(std::move(message));
+      return;
+    }
     // The command is journalled once its effects are in place and before its
     // answers leave, so a test that saw either sees both.
     Outbox out;

@@ -98,8 +98,8 @@ struct GatewayOptions {
   std::function<void(const std::string&)> log;
   size_t journalCapacity = 10000;  // per journal; the oldest entries go first
   size_t maxSessions = 4096;       // accepted sessions remembered; the oldest go first
-  size_t reportCapacity = 100000;  // reports kept for recovery; the oldest go first
-  size_t bookCapacity = 100000;    // orders in the book (all users); the oldest go first
+  size_t reportCapacity = 20000;   // reports kept for recovery; the oldest go first
+  size_t bookCapacity = 10000;     // orders in the book (all users); the oldest go first
 };
 
 class GatewaySimulator {

@@ -528,6 +528,11 @@ std::vector<GatewayAnswer> GatewayTrading::Answer(ReceivedOrder& o, const OrderD
     o.answer = "unanswered: no NID";
     return {};
   }
+  // "all" would reach every connection through the broker's wildcard.
+  if (o.user.empty() || o.user == "all") {
+    o.answer = "unanswered: no user to answer under";
+    return {};
+  }
   if (!o.decoded) {
     refuse("94", DefaultRefusalText("94"), true);
     return std::move(c.answers);
@@ -635,6 +640,7 @@ std::vector<GatewayAnswer> GatewayTrading::AnswerNews(const BusMessage& request)
   const std::string func = request.Text("FUNC", "NEWS");
   const int32_t uid = request.Int("UID", 0);
   std::vector<GatewayAnswer> out;
+  if (request.object.empty() || request.object == "all") return out;
   for (int i = 1; i <= d.newsCount; ++i) {
     GatewayAnswer a;
     a.subject = "NEWS.RESPONSE";

@@ -67,7 +67,7 @@ struct RecoverQuery {
 
 class GatewayTrading {
  public:
-  explicit GatewayTrading(size_t reportCapacity = 100000, size_t bookCapacity = 100000);
+  explicit GatewayTrading(size_t reportCapacity = 20000, size_t bookCapacity = 10000);
 
   static bool IsOrderSubject(std::string_view subject);
   static int MarketOfSubject(std::string_view subject);  // -1 when none

@@ -239,10 +239,12 @@ TEST_F(GatewayAdminTest, MalformedCommandsAreJournalledAndAnsweredSafely) {
   // numbers belong: none may crash, the logon is refused.
   ASSERT_TRUE(c->Publish("OG.ADMIN", "m", {TextField("CMD", "10001")}));
   ASSERT_TRUE(c->Publish("OG.ADMIN", "m", {IntField("CMD", 10005), IntField("ID", 5), TextField("LOCK", "1")}));
+  ASSERT_TRUE(c->Publish("OG.ADMIN", "all", LogonCommand("A1", "secret-a1")));  // never answered under "all"
   ASSERT_TRUE(c->Publish("OG.ADMIN", "m", {IntField("CMD", 10001)}));
   ASSERT_TRUE(c->WaitCount(1));
   EXPECT_EQ(c->Received()[0].Int("CID", -1), 0);
-  ASSERT_TRUE(sim_->WaitCommands(3, kWait));
+  ASSERT_TRUE(sim_->WaitCommands(4, kWait));
+  EXPECT_EQ(sim_->PublishedCount(), 1u);
 }
 
 TEST_F(GatewayAdminTest, StopsAndStartsAgainAndKeepsAnsweringAfterTheBrokerComesBack) {

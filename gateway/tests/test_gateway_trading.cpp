@@ -193,6 +193,11 @@ TEST(GatewayDecode, RecordsItCannotReadAreRefusedWith94NeverAnsweredWithGarbage)
       ASSERT_NE(FieldOf(answers[0], "MSG"), nullptr);
     }
   }
+  // Nothing is ever answered under "all" (every connection would get it) or no user.
+  for (const char* object : {"all", "all,X1", ",X1", ""}) {
+    auto r = Send(t, "TO.DMX.FUT", object, FuturesOrder("01"), 41);
+    EXPECT_TRUE(r.answers.empty()) << object;
+  }
   // Without a NID nothing can be answered.
   BusMessage m;
   m.subject = "TO.DMX.FUT";
