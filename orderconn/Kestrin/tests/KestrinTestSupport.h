@@ -14,6 +14,7 @@
 #include "platform/tests/TempRegistry.h"
 
 #include <dlfcn.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -229,6 +230,112 @@ inline HRESULT Unadvise(IDispatch* object, DWORD cookie) {
   ComPtr<IConnectionPoint> cp;
   cpc->FindConnectionPoint(Kestrin_tlb::DIID_IDunmarConnectionEvents, &cp);
   return cp->Unadvise(cookie);
+}
+
+// Calls every member of an object that has no core (before Create, after
+// Destroy): each answers S_OK, does nothing and leaves its outputs untouched;
+// GenerateUniqueID answers 0.
+inline void ExpectEveryMemberDoesNothing(IDispatch* d) {
+  using namespace Kestrin_tlb;
+
+  EXPECT_EQ(Call(d, u"Destroy").hr, S_OK);
+  EXPECT_EQ(Call(d, u"Disconnect").hr, S_OK);
+  {
+    std::vector<Var> a;
+    a.push_back(Var::Text(u"127.0.0.1"));
+    a.push_back(Var::Long(1));
+    EXPECT_EQ(Call(d, u"Connect", std::move(a)).hr, S_OK);
+  }
+  {
+    std::vector<Var> a;
+    a.push_back(Var::Text(u"ID"));
+    a.push_back(Var::Text(u"secret"));
+    a.push_back(Var::Text(u"ACC"));
+    a.push_back(Var::Long(ctBoth));
+    EXPECT_EQ(Call(d, u"Logon", std::move(a)).hr, S_OK);
+  }
+  for (const char16_t* m : {u"NewOrder", u"ReplaceOrder", u"CancelOrder", u"Quote", u"QuoteCancel", u"QuoteRequest",
+                            u"OrderStatusRequest", u"NewsRequest"}) {
+    std::vector<Var> a;
+    a.push_back(Var::Object(nullptr));
+    EXPECT_EQ(Call(d, m, std::move(a)).hr, S_OK) << Utf8FromUtf16(m);
+  }
+  {
+    std::vector<Var> a;
+    a.push_back(Var::Text(u"20260101"));
+    a.push_back(Var::Long(rtAll));
+    a.push_back(Var::Long(rmAll));
+    EXPECT_EQ(Call(d, u"Recover", std::move(a)).hr, S_OK);
+  }
+  {
+    std::vector<Var> a;
+    a.push_back(Var::Text(u"20260101"));
+    a.push_back(Var::Text(u"20260102"));
+    a.push_back(Var::Long(rtAll));
+    a.push_back(Var::Long(rmAll));
+    EXPECT_EQ(Call(d, u"Recover2", std::move(a)).hr, S_OK);
+  }
+  for (const char16_t* p : {u"ClearMemberID", u"BrokerID"}) {
+    BSTR out = SysAllocString(u"untouched");
+    std::vector<Var> a;
+    a.push_back(Var::RefText(&out));
+    // A read with the result passed by reference, so that "untouched" shows.
+    CallResult r = Call(d, p, std::move(a), DISPATCH_PROPERTYGET);
+    EXPECT_EQ(r.hr, S_OK) << Utf8FromUtf16(p);
+    EXPECT_EQ(std::u16string(BstrView(out)), u"untouched") << Utf8FromUtf16(p);
+    SysFreeString(out);
+    VariantClear(&r.value);
+    EXPECT_EQ(Put(d, p, Var::Text(u"X")), S_OK);
+  }
+  {
+    BSTR out = SysAllocString(u"untouched");
+    std::vector<Var> a;
+    a.push_back(Var::Long(TradeNote_tlb::mTSE));
+    a.push_back(Var::RefText(&out));
+    EXPECT_EQ(Call(d, u"GetBrokerID", std::move(a)).hr, S_OK);
+    EXPECT_EQ(std::u16string(BstrView(out)), u"untouched");
+    SysFreeString(out);
+  }
+  for (const char16_t* p : {u"IsAdministrator", u"UseNewFuturesSymbol"}) {
+    int16_t out = 77;
+    std::vector<Var> a;
+    a.push_back(Var::RefShort(&out));
+    EXPECT_EQ(Call(d, p, std::move(a), DISPATCH_PROPERTYGET).hr, S_OK);
+    EXPECT_EQ(out, 77) << Utf8FromUtf16(p);
+  }
+  {
+    int32_t out = 77;
+    std::vector<Var> a;
+    a.push_back(Var::Long(TradeNote_tlb::mFutures));
+    a.push_back(Var::Long(TradeNote_tlb::mtNew));
+    a.push_back(Var::RefLong(&out));
+    EXPECT_EQ(Call(d, u"GenerateUniqueID", std::move(a)).hr, S_OK);
+    EXPECT_EQ(out, 0);  // the one output set without a core
+  }
+  for (const char16_t* p : {u"UseNewFuturesSymbol", u"SendFillZeroQty", u"EnableFilledStatus"})
+    EXPECT_EQ(Put(d, p, Var::Bool(VARIANT_TRUE)), S_OK) << Utf8FromUtf16(p);
+  {
+    std::vector<Var> a;
+    a.push_back(Var::Bool(VARIANT_TRUE));
+    EXPECT_EQ(Call(d, u"LockThisAE", std::move(a)).hr, S_OK);
+  }
+  {
+    std::vector<Var> a;
+    a.push_back(Var::Long(mlChinese));
+    EXPECT_EQ(Call(d, u"SetLanguage", std::move(a)).hr, S_OK);
+  }
+  {
+    std::vector<Var> a;
+    a.push_back(Var::Long(TradeNote_tlb::mTSE));
+    a.push_back(Var::Text(u"7001"));
+    EXPECT_EQ(Call(d, u"SetBrokerID", std::move(a)).hr, S_OK);
+  }
+  {
+    std::vector<Var> a;
+    a.push_back(Var::Text(u"debug.log"));
+    EXPECT_EQ(Call(d, u"SetDebugLog", std::move(a)).hr, S_OK);
+    EXPECT_FALSE(std::filesystem::exists("debug.log"));
+  }
 }
 
 // Both servers registered in a registry of the test's own.

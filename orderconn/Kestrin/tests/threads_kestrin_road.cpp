@@ -243,6 +243,21 @@ TEST_F(KestrinRoad, FlagsBrokerIDsAndTheEmptySymbolByLateBinding) {
             S_OK);
 }
 
+TEST_F(KestrinRoad, AfterDestroyEveryMemberAnswersOkAndDoesNothing) {
+  EventSink sink;
+  Advise(D(), &sink);
+  ASSERT_EQ(Create(), S_OK);
+  ASSERT_TRUE(ConnectAndWait(sink));
+  ASSERT_EQ(Call(D(), u"Destroy").hr, S_OK);
+  const size_t events = sink.events.size();
+  const size_t commands = sim_->CommandCount();
+  ExpectEveryMemberDoesNothing(D());
+  PumpFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(sink.events.size(), events);
+  EXPECT_EQ(sim_->CommandCount(), commands);  // nothing reached the gateway
+  Unadvise(D(), 1);
+}
+
 TEST_F(KestrinRoad, AnApplicationNameTheBusClientRefusesLeavesNoCore) {
   CallResult r = Call(D(), u"Create", Args(Var::Text(u"../escape")));
   EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
