@@ -134,12 +134,20 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
   // ---- MessageListener (pump thread) ----
   void OnMessage(const UFC::AnsiString& subject, const UFC::AnsiString& object, UFC::MTree* tree) override {
     if (tree == nullptr) return;
-    BusMessage message = BusMessage::FromTree(UFC::SafeStr(subject), UFC::SafeStr(object), *tree);
-    if (message.subject == kAdminSubject) {
-      HandleAdmin(std::move(message));
-      return;
+    // Nothing may leave the pump: a test's script that raises costs its
+    // message, not the simulator.
+    try {
+      BusMessage message = BusMessage::FromTree(UFC::SafeStr(subject), UFC::SafeStr(object), *tree);
+      if (message.subject == kAdminSubject) {
+        HandleAdmin(std::move(message));
+        return;
+      }
+      HandleOther(std::move(message));
+    } catch (const std::exception& e) {
+      Log(std::string("message on ") + UFC::SafeStr(subject) + " dropped: " + e.what());
+    } catch (...) {
+      Log(std::string("message on ") + UFC::SafeStr(subject) + " dropped");
     }
-    HandleOther(std::move(message));
   }
 
   void HandleAdmin(BusMessage message) {
@@ -287,7 +295,14 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
         SendLogonReply(command.object, user, reply, &out);
       } else {
         const std::string key = command.object;
-        timer.At(arrived + reply.delay, [this, key, user, reply] { SendLogonReply(key, user, reply); });
+        if (!timer.At(arrived + reply.delay, [this, key, user, reply] {
+              try {
+                SendLogonReply(key, user, reply);
+              } catch (const std::exception& e) {
+                Log(std::string("late logon reply dropped: ") + e.what());
+              }
+            }))
+          Log("too many delayed answers waiting; a logon reply dropped");
       }
     }
   }
@@ -404,12 +419,20 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
   void Flush(Outbox& out) {
     for (auto& a : out) {
       if (a.delay.count() > 0) {
-        timer.At(std::chrono::steady_clock::now() + a.delay, [this, a]() mutable { Send(a); });
+        if (!timer.At(std::chrono::steady_clock::now() + a.delay, [this, a]() mutable { SendLate(a); }))
+          Log("too many delayed answers waiting; one on " + a.subject + " dropped");
       } else {
         Send(a);
       }
     }
     out.clear();
+  }
+  void SendLate(GatewayAnswer& a) {
+    try {
+      Send(a);
+    } catch (const std::exception& e) {
+      Log(std::string("late answer dropped: ") + e.what());
+    }
   }
   void Send(GatewayAnswer& a) {
     if (a.type >= 0) trading.Remember(a);
@@ -562,6 +585,11 @@ bool GatewaySimulator::WaitOrders(size_t n, std::chrono::milliseconds limit) con
 
 int GatewaySimulator::Leaves(const std::string& user, int market, const std::string& orderId) const {
   return impl_->trading.Leaves(user, market, orderId);
+}
+
+bool GatewaySimulator::Inject(const std::string& subject, const std::string& object, std::vector<Field> fields) {
+  std::scoped_lock lock(impl_->lifeMutex);  // the connection stays while it is used
+  return impl_->Publish(subject, object, std::move(fields));
 }
 
 std::string GatewaySimulator::SampleFuturesTable() {

@@ -166,6 +166,11 @@ class GatewaySimulator {
   // What is left of an order in the book (-1 when unknown); market as in GatewayMarket.
   int Leaves(const std::string& user, int market, const std::string& orderId) const;
 
+  // Publishes a message of the test's making as the gateway (for paths the
+  // answers do not take, such as a 10004 without COUNT or a confirm without
+  // KEY); journalled with the published ones. False when not sent.
+  bool Inject(const std::string& subject, const std::string& object, std::vector<Field> fields);
+
   // The built-in sample price-decimal tables (futures, options) as INI text.
   static std::string SampleFuturesTable();
   static std::string SampleOptionsTable();

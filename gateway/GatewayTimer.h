@@ -18,7 +18,7 @@ class GatewayTimer {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit GatewayTimer(size_t capacity = 100000) : capacity_(capacity) {}
+  explicit GatewayTimer(size_t capacity = 10000) : capacity_(capacity) {}
   ~GatewayTimer() { Stop(); }
   GatewayTimer(const GatewayTimer&) = delete;
   GatewayTimer& operator=(const GatewayTimer&) = delete;

@@ -378,7 +378,8 @@ void GatewayTrading::Confirm(Context& c, const std::string& status, const std::s
       if (two.size() == 2) record.replace(at, 2, two);
     };
     std::string sub = o.record.size() >= 2 ? o.record.substr(0, 2) : "30";
-    std::string func = o.record.size() >= 4 ? o.record.substr(2, 2) : "01";
+    // A status request is answered with function code 05 in every market.
+    std::string func = o.kind == 7 ? "05" : o.record.size() >= 4 ? o.record.substr(2, 2) : "01";
     put(0, c.d.subSystem.value_or(sub));
     put(2, c.d.functionCode.value_or(func));
     put(4, c.d.messageType.value_or("01"));

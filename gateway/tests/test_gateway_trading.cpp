@@ -434,6 +434,12 @@ TEST(GatewayAnswerTest, StockOrdersAnswerInTheSessionsConfirmLayoutAndTheStockFi
     EXPECT_TRUE(seqs.insert(f["Seq"]).second);
     EXPECT_TRUE(recNos.insert(f["RecNo"]).second);
   }
+  // A status request is answered with function code 05 whatever the session's code.
+  auto r0 = Send(t, "TO.TSE", "S1", TseOrder(23008, "01"), 41);
+  const std::string id0 = Decoded(23009, Record(r0.answers[0]))["OrderID"];
+  auto status = Send(t, "TO.TSE", "S1", TseOrder(23008, "04", id0, 0), 47);
+  ASSERT_EQ(status.answers.size(), 1u);
+  EXPECT_EQ(Decoded(23009, Record(status.answers[0]))["FunctionCode"], "05");
   // A stock cancel is a confirm alone (the connection reports it from the confirm).
   auto r = Send(t, "TO.TSE", "S1", TseOrder(23001, "01"), 41);
   const std::string id = Decoded(23004, Record(r.answers[0]))["OrderID"];

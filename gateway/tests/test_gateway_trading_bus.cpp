@@ -140,6 +140,27 @@ TEST_F(GatewayTradingBusTest, NewsRequestsAndScriptedKindsWithoutData) {
   EXPECT_EQ(sim_->Orders()[0].directives, "REFUSE=33/No quotes");
 }
 
+TEST_F(GatewayTradingBusTest, AScriptThatRaisesCostsItsOrderNotTheSimulator) {
+  LogOn();
+  sim_->SetOrderHandler([](const gateway::ReceivedOrder& o) -> std::string {
+    if (o.nid == 41) throw std::runtime_error("script failed");
+    return "";
+  });
+  ASSERT_TRUE(core_->Publish("TO.DMX.FUT", "A1", Order(FuturesOrder("01"), 41, "A1")));
+  ASSERT_TRUE(core_->Publish("TO.DMX.FUT", "A1", Order(FuturesOrder("01"), 49, "A1")));
+  ASSERT_TRUE(reports_->WaitCount(2));
+  EXPECT_EQ(reports_->Received()[0].Int("NID"), 49);
+  EXPECT_TRUE(log_.Contains("script failed"));
+}
+
+TEST_F(GatewayTradingBusTest, InjectedMessagesGoOutAsTheyAreAndAreJournalled) {
+  LogOn();
+  ASSERT_TRUE(sim_->Inject("CONFIRM.FUT", "A1", {TextField("CONFIRM_ORDER", "x"), IntField("NID", 41)}));
+  ASSERT_TRUE(reports_->WaitCount(1));
+  EXPECT_EQ(reports_->Received()[0].Names(), (std::vector<std::string>{"CONFIRM_ORDER", "NID"}));
+  EXPECT_EQ(sim_->Published().back().subject, "CONFIRM.FUT");
+}
+
 TEST_F(GatewayTradingBusTest, DelayedAnswersComeLateAndAFloodStaysBounded) {
   gateway::GatewayOptions options;
   options.journalCapacity = 50;
