@@ -454,4 +454,30 @@ TEST_F(KestrinOrders, DestroyAndReleaseInsideAReportEventWhileMoreReportsAreOnTh
   VariantClear(&symbol.value);
 }
 
+TEST_F(KestrinOrders, ABusFailureNeverCrossesTheObjectAndOnlyNewOrderReportsIt) {
+  // More than the bus client's 1 MiB frame cap: publishing it raises inside
+  // the bus client, and the core lets it through.
+  const std::u16string huge(1100000, u'x');
+  // An order's Data: the core answers for it (it never raises).
+  auto order = FuturesOrder(huge.c_str());
+  CallResult r = Call(D(), u"NewOrder", Args(Var::Object(order.Get())));
+  if (r.hr == DISP_E_EXCEPTION) {
+    EXPECT_NE(Utf8FromUtf16(r.errorDescription).find("too large"), std::string::npos)
+        << Utf8FromUtf16(r.errorDescription);
+    EXPECT_EQ(r.errorSource, u"Kestrin.DunmarConnection");
+  } else {
+    EXPECT_EQ(r.hr, S_OK);
+  }
+  // A news request's text: raised through the core, logged, S_OK.
+  ComPtr<IDispatch> news = CreateByProgID(u"TradeNote.NewsMessage");
+  Put(news.Get(), u"Text", Var::Text(huge.c_str()));
+  EXPECT_EQ(Call(D(), u"NewsRequest", Args(Var::Object(news.Get()))).hr, S_OK);
+
+  // The object still works.
+  auto normal = FuturesOrder(u"NOFILL");
+  const size_t before = second_.Count(DISPID_OnExecutionReport);
+  ASSERT_EQ(Call(D(), u"NewOrder", Args(Var::Object(normal.Get()))).hr, S_OK);
+  EXPECT_TRUE(PumpUntil([&] { return second_.Count(DISPID_OnExecutionReport) >= before + 2; }));
+}
+
 }  // namespace
