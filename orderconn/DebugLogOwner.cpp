@@ -24,19 +24,26 @@ OwnedLog& Owned() {
 }  // namespace
 
 bool DebugLogOwner::Replace(const char* path) {
-  BufferedLog* fresh = nullptr;
-  try {
-    fresh = new BufferedLog(path != nullptr ? path : "", kBufferBytes, 1);
-  } catch (const Exception&) {
-    return false;
-  }
   OwnedLog& owned = Owned();
   std::scoped_lock lock(owned.mutex);
-  LogObject* previous = SetLogObject(fresh);
-  // Once uninstalled no line can reach the old log (lines are written under
-  // the log's own lock), so it can go. Another installer's object is theirs.
-  if (owned.log != nullptr && previous == owned.log) delete owned.log;
-  owned.log = fresh;
+  // The current log goes first, as the connection's log switch always did:
+  // a path that cannot be opened leaves no log file of ours. Lines are
+  // written under the log's own lock, so an uninstalled log gets none.
+  LogObject* installed = SetLogObject(nullptr);
+  if (owned.log != nullptr && installed == owned.log) {
+    delete owned.log;
+    installed = nullptr;
+  }
+  // A log of ours that someone installed another over stays alive: they may
+  // put it back.
+  owned.log = nullptr;
+  try {
+    owned.log = new BufferedLog(path != nullptr ? path : "", kBufferBytes, 1);
+  } catch (const Exception&) {
+    SetLogObject(installed);  // another installer's log stays installed
+    return false;
+  }
+  SetLogObject(owned.log);
   return true;
 }
 

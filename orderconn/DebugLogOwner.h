@@ -10,9 +10,9 @@ class DebugLogOwner {
  public:
   static constexpr int kBufferBytes = 1024;
 
-  // Opens a buffered log on the path (appending), installs it and deletes
-  // the one it replaces, if this owner made it. False when the file cannot
-  // be opened: the current log stays.
+  // Uninstalls and deletes the log this owner made, then opens a buffered
+  // log on the path (appending) and installs it. False when the file cannot
+  // be opened: no log of this owner is installed then.
   static bool Replace(const char* path);
 };
 

@@ -221,21 +221,35 @@ void TDunmarConnection::OnDisconnected() {
 }
 
 void TDunmarConnection::OnMessage(const AnsiString& subject, const AnsiString& /*object*/, MTree* tree) {
-  if (FEventListener == nullptr || tree == nullptr) return;
   using B = BusSubjects;
-  if (subject == B::kAdmin) return ReceiveAdminMessage(tree);
-  if (subject == B::kConfirmFutures) return ReceiveFutConfirmMessage(tree);
-  if (subject == B::kConfirmOptions) return ReceiveOptConfirmMessage(tree);
-  if (subject == B::kConfirmTSE) return ReceiveTSEConfirmMessage(tree);
-  if (subject == B::kConfirmOTC) return ReceiveOTCConfirmMessage(tree);
-  if (subject == B::kConfirmPATS) return ReceivePATSConfirmMessage(tree);
-  if (subject == B::kFillFutures) return ReceiveFutExecuteMessage(tree);
-  if (subject == B::kFillOptions) return ReceiveOptExecuteMessage(tree);
-  if (subject == B::kFillTSE) return ReceiveTSEExecuteMessage(tree);
-  if (subject == B::kFillOTC) return ReceiveOTCExecuteMessage(tree);
-  if (subject == B::kFillPATS) return ReceivePATSExecuteMessage(tree);
-  if (subject == B::kRecover) return ReceiveRecoverMessage(tree);
-  if (subject == B::kNewsResponse) return ReceiveNewsResponse(tree);
+  using Handler = void (TDunmarConnection::*)(MTree*);
+  struct Route {
+    const char* subject;
+    Handler handler;
+  };
+  // Compared in this order; the object is not examined.
+  static constexpr Route kRoutes[] = {
+      {B::kAdmin, &TDunmarConnection::ReceiveAdminMessage},
+      {B::kConfirmFutures, &TDunmarConnection::ReceiveFutConfirmMessage},
+      {B::kConfirmOptions, &TDunmarConnection::ReceiveOptConfirmMessage},
+      {B::kConfirmTSE, &TDunmarConnection::ReceiveTSEConfirmMessage},
+      {B::kConfirmOTC, &TDunmarConnection::ReceiveOTCConfirmMessage},
+      {B::kConfirmPATS, &TDunmarConnection::ReceivePATSConfirmMessage},
+      {B::kFillFutures, &TDunmarConnection::ReceiveFutExecuteMessage},
+      {B::kFillOptions, &TDunmarConnection::ReceiveOptExecuteMessage},
+      {B::kFillTSE, &TDunmarConnection::ReceiveTSEExecuteMessage},
+      {B::kFillOTC, &TDunmarConnection::ReceiveOTCExecuteMessage},
+      {B::kFillPATS, &TDunmarConnection::ReceivePATSExecuteMessage},
+      {B::kRecover, &TDunmarConnection::ReceiveRecoverMessage},
+      {B::kNewsResponse, &TDunmarConnection::ReceiveNewsResponse},
+  };
+  if (FEventListener == nullptr || tree == nullptr) return;
+  for (const Route& route : kRoutes) {
+    if (subject == route.subject) {
+      (this->*route.handler)(tree);
+      return;
+    }
+  }
 }
 
 int TDunmarConnection::SubscriptionCount() const {

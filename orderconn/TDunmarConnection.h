@@ -70,6 +70,9 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   static constexpr int kSessions = 7;  // TradingSessionIDEnum 0 to 6
   static constexpr int kFillRecordTypes = 4;  // futures and options fill records "1" to "4"
 
+  // Raises FileException for an application name that cannot name the bus
+  // client's queue file ("/", ".."). Create and destroy on the same thread,
+  // which must pump its messages.
   TDunmarConnection(HINSTANCE instance, platform::ModuleHandle resourceModule, const char* applicationName,
                     IKestrinEventListener* listener, int useWindow);
   TDunmarConnection(const TDunmarConnection&) = delete;

@@ -1,5 +1,6 @@
 // Logon, logoff, the account lock and the logon reply of the connection core.
 #include <memory>
+#include <utility>
 
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
@@ -46,7 +47,7 @@ void TDunmarConnection::StopLogonThread() {
 void TDunmarConnection::Logon(int32_t version, const char* id, const char* password, const char* account,
                               int connectionType) {
   const AnsiString idText = TextOrNull(id);
-  const AnsiString passwordText = TextOrNull(password);
+  AnsiString passwordText = TextOrNull(password);
   const AnsiString accountText = AccountText(account);
   AnsiString sessionKey;
   sessionKey.Format("%s@%s.%d", SafeStr(idText), LocalHostName, static_cast<int>(TickCount()));
@@ -68,7 +69,7 @@ void TDunmarConnection::Logon(int32_t version, const char* id, const char* passw
   params.subject = BusSubjects::kAdmin;
   params.sessionKey = FSessionKey;
   params.id = idText;
-  params.password = passwordText;
+  params.password = std::move(passwordText);  // the thread's copy is the only one, and it wipes it
   params.account = accountText;
   params.connectPollMs = FTimings.connectPollMs;
   params.logonDelayMs = FTimings.logonDelayMs;

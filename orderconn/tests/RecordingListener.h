@@ -10,6 +10,8 @@
 
 #include "messages/TBaseMessage.h"
 #include "messages/TNewsMessage.h"
+#include "foundation/Log.h"
+#include "foundation/LogObject.h"
 #include "orderconn/IKestrinEventListener.h"
 #include "platform/win/WinUser.h"
 
@@ -60,6 +62,38 @@ class RecordingListener : public UFC::IKestrinEventListener {
   void Add(const char* kind, std::string text = "", bool flag = false, int number = 0) {
     events.push_back(Event{kind, std::move(text), flag, number, Clock::now(), std::this_thread::get_id()});
   }
+};
+
+// Every log line of the scope, debug lines included, searchable by content.
+class LogLines : public UFC::LogObject {
+ public:
+  LogLines() {
+    previous_ = UFC::SetLogObject(this);
+    UFC::EnableDebugLog(1);
+  }
+  ~LogLines() override { UFC::SetLogObject(previous_); }
+  void Flush() override {}
+  void Write(const UFC::AnsiString& line) override { Write(UFC::SafeStr(line)); }
+  void Write(const char* line) override { Write(line, static_cast<int>(std::string(line).size())); }
+  void Write(const char* line, int length) override {
+    std::scoped_lock lock(mutex_);
+    lines_.emplace_back(line, static_cast<size_t>(length));
+  }
+  std::vector<std::string> Lines() {
+    std::scoped_lock lock(mutex_);
+    return lines_;
+  }
+  bool Contains(const std::string& text) {
+    std::scoped_lock lock(mutex_);
+    for (const auto& line : lines_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  UFC::LogObject* previous_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
 };
 
 // Pumps the calling thread's messages until pred holds or the limit passes.

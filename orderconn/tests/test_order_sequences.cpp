@@ -10,6 +10,7 @@
 #include "foundation/ShareMenException.h"
 #include "messages/TExecutionReportMessage.h"
 #include "orderconn/OrderSequences.h"
+#include "orderconn/tests/RecordingListener.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 using UFC::AnsiString;
@@ -158,6 +159,27 @@ TEST_F(SequencesTest, OpeningRemovesTheDaysFromSevenToTwoBackByCalendarDate) {
     EXPECT_TRUE(Exists(CounterFile(i, "A.U", "20100305")));
     EXPECT_TRUE(Exists(CounterFile(i, "B.U", "20100301")));
   }
+}
+
+TEST_F(SequencesTest, TodaysCountersAreAttachedOrderFirstNewsLastAfterTheOldDaysGo) {
+  std::vector<std::string> attached;
+  {
+    coretest::LogLines log;
+    OrderSequences s;
+    Open(s);
+    for (const std::string& line : log.Lines()) {
+      const size_t at = line.find(" Attach shm[");
+      if (at != std::string::npos) attached.push_back(line.substr(at + 12, line.size() - at - 13));
+    }
+  }
+  // Six days of six removals, then today's six.
+  ASSERT_EQ(attached.size(), 42u);
+  EXPECT_EQ(attached[0], "A.U.Order.NID.Seq.20100226");
+  EXPECT_EQ(attached[35], "A.U.News.ID.Seq.20100303");
+  const std::vector<std::string> today(attached.end() - 6, attached.end());
+  EXPECT_EQ(today, (std::vector<std::string>{"A.U.Order.NID.Seq.20100305", "A.U.Quote.NID.Seq.20100305",
+                                             "A.U.Cancel.NID.Seq.20100305", "A.U.QuoteCancel.NID.Seq.20100305",
+                                             "A.U.Replace.NID.Seq.20100305", "A.U.News.ID.Seq.20100305"}));
 }
 
 TEST_F(SequencesTest, CalendarDaysCrossMonthsLeapDaysAndDaylightSaving) {
