@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kMinRecordLength = 15;  // shorter "SRC" texts and records are no record
 
-// The routing fields of new, cancel, replace and status orders share their tags.
+// A text field of the message, or the fallback when it has none; never null.
 const char* TextOf(const TBaseMessage* message, const char* tag, const char* fallback) {
   return SafeStr(message->GetStringDefault(tag, fallback));
 }

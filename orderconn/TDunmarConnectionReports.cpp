@@ -371,7 +371,6 @@ void TDunmarConnection::ApplyTmpExtension(const AnsiString& text, TExecutionRepo
   report.SetReportSeq(static_cast<int32_t>(ext.ReportSeq));
   report.SetField15T(static_cast<unsigned char>(ext.Code));
   report.SetTmpStatusCode(ext.StatusCode);
-  WriteDebugLog(" TMP LastQty[%d]", ext.LastQty);
   report.SetCumQty(ext.CumQty);
   report.SetLeavesQty(ext.LeavesQty);
   report.SetAfterQty(ext.LeavesQty);

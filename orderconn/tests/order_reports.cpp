@@ -357,6 +357,17 @@ TEST_F(ReportTest, StockConfirmTable) {
       {"TSE lending: 4 decimals", "CONFIRM.TSE", Nid(1), LayoutRecord(23011).Set("SubSystem", "31").Set("FunctionCode", "01")
                                                              .Set("StatusCode", "00").Set("Symbol", "2330").Set("Price", "123456").Text(),
        {{"336", "4"}, {"PxD", "4"}, {"44", "12.3456"}}},
+      {"TSE status request", "CONFIRM.TSE", Nid(7), StockConfirm(23004, "30", "05", "00"),
+       {{"39", "2"}, {"150", "12"}}},
+      {"TSE refused status request", "CONFIRM.TSE", Nid(7), StockConfirm(23004, "30", "05", "08"),
+       {{"39", "11"}, {"434", "6"}, {"STATUSCODE", "08"}}},
+      {"OTC off-hour: its order type field is OrderType", "CONFIRM.OTC", Nid(1),
+       LayoutRecord(24006).Set("SubSystem", "98").Set("FunctionCode", "01").Set("StatusCode", "00")
+           .Set("OrderType", "2").Set("ExchangeCode", "1").Text(),
+       {{"336", "2"}, {"20001", "0"}, {"40", "2"}, {"20002", "1"}}},
+      {"OTC replace, session 6", "CONFIRM.OTC", Nid(3), LayoutRecord(24013).Set("SubSystem", "89").Set("FunctionCode", "03")
+                                                             .Set("StatusCode", "00").Set("STK-SEQ-NO", "12").Text(),
+       {{"336", "6"}, {"39", "4"}, {"EO", "12"}, {"20002", "0"}}},
       {"TSE refused cancel 05", "CONFIRM.TSE", Nid(2), StockConfirm(23004, "30", "04", "05"),
        {{"39", "11"}, {"150", "11"}, {"434", "3"}, {"58", "No such order no."}, {"STATUSCODE", "05"}}},
       {"OTC new under code 93", "CONFIRM.OTC", Nid(1), StockConfirm(24004, "93", "01", "00"),
@@ -833,6 +844,41 @@ TEST_F(ReportTest, PATSReportsAreReadAndDiscarded) {
       Send(subject, m);
       EXPECT_EQ(Count(), 0u) << subject << " " << body;
     }
+  }
+}
+
+// ---- the pending-new report and the message time --------------------------------
+
+TEST_F(ReportTest, PendingNewReportOfAnOrder) {
+  core_->SetClock([] { return ordertest::FixedTime(2026, 12, 18, 9, 8, 7, 654); });
+  TNewTradeNote order;
+  order.SetMarket(2);
+  order.SetAccount("7654321");
+  order.SetBrokerID("7001");
+  order.SetSymbol("2330");
+  order.SetNID(4137);
+  order.SetOrderID("X0001");
+  order.SetPositionEffect(1);
+  order.SetTSEOrderType("2");
+  core_->ReportPendingNew(&order);
+  ExpectTags(Only(),
+             {{"39", "1"}, {"150", "1"}, {"1", "7654321"}, {"BROKERID", "7001"}, {"55", "2330"}, {"167", "2"},
+              {"NID", "4137"}, {"37", "X0001"}, {"77", "1"}, {"60", "09080765"}, {"20001", "2"}, {"35", "8"},
+              {"17", "<absent>"}},
+             "pending new");
+  TNewTradeNote bare;
+  core_->ReportPendingNew(&bare);
+  ExpectTags(Only(), {{"37", "00000"}, {"20001", "0"}, {"BROKERID", "<absent>"}, {"NID", "0"}}, "bare order");
+}
+
+TEST(MessageTime, HourShiftedByEight) {
+  struct Case {
+    int hour, minute, second, expected;
+  };
+  const Case cases[] = {{17, 5, 9, 10509}, {0, 0, 0, 80000}, {15, 59, 59, 235959}, {16, 0, 0, 0}, {23, 1, 2, 70102}};
+  for (const Case& c : cases) {
+    const UFC::PDateTime t = ordertest::FixedTime(2026, 6, 1, c.hour, c.minute, c.second, 0);
+    EXPECT_EQ(UFC::TDunmarConnection::MessageTimeOf(t), c.expected) << c.hour << ":" << c.minute;
   }
 }
 

@@ -655,8 +655,11 @@ TEST_F(OrderRoad, NothingGoesOutLoggedOffOrOnAReceiveOnlyConnection) {
     TNewsMessage news;
     news.SetText("NEWS=1");
     core->NewsRequest(&news);
-    EXPECT_TRUE(sim_->WaitPublishedMatching([](const gateway::BusMessage& m) { return m.subject == "NEWS.RESPONSE"; },
-                                            kPatience));
+    ASSERT_TRUE(sim_->WaitCommands(1, kPatience));
+    const gateway::BusMessage request = sim_->Commands().front();
+    EXPECT_EQ(request.subject, "NEWS.REQUEST");
+    EXPECT_EQ(request.Names(), (std::vector<std::string>{"DATA", "UID"}));
+    EXPECT_EQ(request.Text("DATA"), "NEWS=1");
   }
   {
     ordertest::RecordingListener listener;
@@ -665,8 +668,13 @@ TEST_F(OrderRoad, NothingGoesOutLoggedOffOrOnAReceiveOnlyConnection) {
     core->NewOrder(order.get());
     EXPECT_TRUE(listener.Reports().empty());
   }
-  PumpFor(milliseconds(200));
-  EXPECT_EQ(sim_->OrderCount(), 0u);
+  // A sentinel from a logged-on connection is the first order the simulator sees.
+  ordertest::RecordingListener listener;
+  auto core = LoggedOnCore(listener);
+  auto sentinel = Futures();
+  sentinel->SetData("SENTINEL");
+  core->NewOrder(sentinel.get());
+  EXPECT_EQ(Captured(0).data, "SENTINEL");
 }
 
 // ---- the roads ---------------------------------------------------------------------
@@ -896,6 +904,28 @@ TEST_F(OrderRoad, NewsRequestsAndTheirItems) {
   ASSERT_TRUE(PumpUntil([&] { return listener.News().size() >= 4; }, kPatience));
   EXPECT_EQ(listener.News()[3].at("MCNT"), "1");
   EXPECT_EQ(listener.News()[3].at("NUID"), "77");
+}
+
+TEST_F(OrderRoad, PATSAnswersAreReadAndDiscarded) {
+  ordertest::RecordingListener listener;
+  auto core = LoggedOnCore(listener);
+  TNewTradeNote pats;
+  pats.SetMarket(4);
+  pats.SetSymbol("ES");
+  pats.SetAccount("1234567");
+  pats.SetOrderQty(1);
+  core->NewOrder(&pats);
+  EXPECT_TRUE(listener.Reports().empty()) << "no pending-new report for PATS";
+  ASSERT_TRUE(sim_->WaitPublishedMatching([](const gateway::BusMessage& m) { return m.subject == "FILL.PATS"; },
+                                          kPatience));
+  // Answers come back in order: once the sentinel's confirm is here, the PATS ones were handled.
+  auto sentinel = Futures();
+  sentinel->SetData("NOFILL");
+  core->NewOrder(sentinel.get());
+  const auto reports = Reports(listener, 2);
+  EXPECT_EQ(Statuses(reports), (std::vector<std::string>{"1/1", "2/2"}));
+  PumpFor(milliseconds(50));
+  EXPECT_EQ(listener.Reports().size(), 2u);
 }
 
 TEST_F(OrderRoad, AnOrderSentFromInsideAnEventGetsItsPendingNewNested) {
