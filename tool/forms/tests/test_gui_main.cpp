@@ -391,6 +391,26 @@ TEST_F(MainWindowTest, AProtectedFileThatIsAPipeOrAFolderIsRefusedNotWaitedOn) {
   }
 }
 
+TEST_F(MainWindowTest, DeleteTakesTheFileItAskedAboutEvenWhenTheListChangedMeanwhile) {
+  const fs::path source = work / "b.txt";
+  Write(source, Sample(100));
+  Open();
+  StoreThroughTheButton(source);
+  SelectRow("b.txt.qv");
+  // While the question is open the window is shown again, which lists anew;
+  // a file that sorts first has come meanwhile.
+  driver.Then(FormDriver::Inspect(
+      [&](QWidget*) {
+        { std::ofstream(storage / "a.qv") << "x"; }
+        form->FormShow(nullptr);
+      },
+      FormDriver::Click("OKButton")));
+  Click("ToolButton5");
+  EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("刪除檔案|確定要刪除檔案:b.txt.qv 嗎?")});
+  EXPECT_FALSE(fs::exists(storage / "b.txt.qv"));
+  EXPECT_EQ(Captions(), std::vector<QString>{"a.qv"});
+}
+
 TEST_F(MainWindowTest, ThreeDroppedFilesAskThreePinsAndTheCancelledOneIsSkipped) {
   std::vector<fs::path> files;
   for (const char* n : {"one.txt", "two.txt", "three.txt"}) {
