@@ -32,17 +32,17 @@ class TFormWindow : public QWidget {
   void Detach() { FForm = nullptr; }
 
  protected:
+  // The form's own handlers (OnShow, OnResize, the frame's commands...) run
+  // from here: Qt lets no exception through, so each entry is guarded.
   void paintEvent(QPaintEvent* e) override {
-    if (FForm) FForm->WindowPaint(this, e->region());
+    if (FForm) CallGuarded([&] { FForm->WindowPaint(this, e->region()); }, FForm);
   }
   void resizeEvent(QResizeEvent*) override {
-    if (FForm) FForm->WidgetResized(width(), height());
+    if (FForm) CallGuarded([this] { FForm->WidgetResized(width(), height()); }, FForm);
   }
   void moveEvent(QMoveEvent*) override {
-    if (FForm) FForm->WidgetMoved(x(), y());
+    if (FForm) CallGuarded([this] { FForm->WidgetMoved(x(), y()); }, FForm);
   }
-  // The form's own handlers (OnShow, the frame's commands, OnClose...) run
-  // from here: Qt lets no exception through, so each entry is guarded.
   void showEvent(QShowEvent*) override {
     if (FForm) CallGuarded([this] { FForm->WindowShown(); }, FForm);
   }
@@ -142,7 +142,7 @@ class TFormClient : public QWidget {
     QImage face(size(), QImage::Format_RGB32);
     face.fill(ToQColor(FForm->Color()));
     TDeviceContext dc(&face);
-    FForm->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc), 0);
+    CallGuarded([&] { FForm->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc), 0); }, FForm);
     QPainter p(this);
     p.setClipRegion(e->region());
     p.drawImage(0, 0, face);

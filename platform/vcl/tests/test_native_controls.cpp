@@ -123,7 +123,7 @@ TEST(ApplicationTest, AnExceptionFromAHandlerReachesHandleException) {
   EXPECT_TRUE(app.Terminated());
 }
 
-TEST(ApplicationTest, AnExceptionFromAShowATimerOrAMouseHandlerReachesHandleException) {
+TEST(ApplicationTest, AnExceptionFromAShowAResizeATimerOrAMouseHandlerReachesHandleException) {
   TApplication app;
   app.Initialize();
   std::vector<QString> handled;
@@ -132,16 +132,18 @@ TEST(ApplicationTest, AnExceptionFromAShowATimerOrAMouseHandlerReachesHandleExce
   app.CreateForm(form);
   form->OnShow = [](TObject*) { throw Exception("show"); };
   form->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int) { throw Exception("mouse"); };
+  form->Show();
+  QTest::mouseClick(form->ChildHost(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  form->OnResize = [](TObject*) { throw Exception("resize"); };
+  form->Widget()->resize(form->Width() + 10, form->Height());  // as the window system resizes it
   auto* timer = new TTimer(form);
   timer->SetInterval(1);
   timer->OnTimer = [timer](TObject*) {
     timer->SetEnabled(false);
     throw Exception("timer");
   };
-  form->Show();
-  QTest::mouseClick(form->ChildHost(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return handled.size() == 3; }, 10000));
-  EXPECT_EQ(handled, (std::vector<QString>{"show", "mouse", "timer"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handled.size() == 4; }, 10000));
+  EXPECT_EQ(handled, (std::vector<QString>{"show", "mouse", "resize", "timer"}));
 }
 
 TEST(DropFilesTest, NamesAreCountedCutToTheBufferOrTakenWhole) {
