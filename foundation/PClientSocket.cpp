@@ -44,6 +44,7 @@ void PClientSocket::Open(int timeoutSeconds) {
     WriteDebugLog(" Connect to[%s:%d] timeout[%d]", SafeStr(host_), port_, timeoutSeconds);
     PSocket::Connect(host_, port_, timeoutSeconds, -1);
     ReadPeerAddress();
+    connectionNumber_.fetch_add(1);
     connected_.store(1);
     SetIntOption(platform::kSoReceiveBuffer, kOpenBufferSize);
     SetIntOption(platform::kSoSendBuffer, kOpenBufferSize);
@@ -121,7 +122,8 @@ void PClientSocket::Excute() {
     }
     try {
       SocketClientListener* l = listener_.load();
-      if (WaitReadable(1, 0)) {
+      const bool direct = directReceive_.load() == 1 && l != nullptr && !IsNonBlocking();
+      if (direct || WaitReadable(1, 0)) {
         if (l == nullptr) {
           Drain();
         } else if (l->OnReceive(this) == 0) {
