@@ -39,7 +39,21 @@ void FrameReader::MakeRoom() {
 
 int FrameReader::Fill(PSocket& socket) {
   if (buffer_.size() - end_ < static_cast<size_t>(kReadSize)) MakeRoom();
-  const int n = socket.ReceiveSome(buffer_.data() + end_, static_cast<int>(buffer_.size() - end_));
+  unsigned generation = 0;
+  int n;
+  try {
+    n = socket.ReceiveSome(buffer_.data() + end_, static_cast<int>(buffer_.size() - end_), generation);
+  } catch (...) {
+    generation_ = generation;
+    throw;
+  }
+  if (generation != generation_) {
+    // A new connection: what an earlier one left unfinished is no part of it.
+    std::memmove(buffer_.data(), buffer_.data() + end_, static_cast<size_t>(n));
+    begin_ = 0;
+    end_ = 0;
+    generation_ = generation;
+  }
   end_ += static_cast<size_t>(n);
   return n;
 }

@@ -25,6 +25,7 @@ class FrameReader {
   // One receive of what the socket holds, up to the buffer's free room (at
   // least kReadSize). Raises SocketException as PSocket::ReceiveSome does,
   // the end of the connection included; 0 when the receive would block.
+  // Bytes of a newer socket than the buffered ones replace them.
   int Fill(PSocket& socket);
   // Takes bytes from elsewhere, as a receive would (tests and replays).
   void Append(const void* bytes, int count);
@@ -39,6 +40,8 @@ class FrameReader {
   void Reset();
   int Buffered() const { return static_cast<int>(end_ - begin_); }
   int Capacity() const { return static_cast<int>(buffer_.size()); }
+  // The socket (PSocket::Generation) of the last receive, failed or not.
+  unsigned Generation() const { return generation_; }
 
  private:
   // Room for at least kReadSize more bytes, or for the rest of the pending
@@ -48,6 +51,7 @@ class FrameReader {
   std::vector<unsigned char> buffer_;
   size_t begin_ = 0;  // first byte not yet sliced
   size_t end_ = 0;    // one past the last byte received
+  unsigned generation_ = 0;
 };
 
 }  // namespace UFC

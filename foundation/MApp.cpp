@@ -152,10 +152,6 @@ int MApp::Disconnect() {
 // this without a readiness wait first, so the read below is where it sleeps.
 int MApp::OnReceive(PClientSocket* socket) {
   try {
-    if (readerConnection_ != socket->ConnectionNumber()) {
-      reader_.Reset();  // bytes of an earlier connection are no frames of this one
-      readerConnection_ = socket->ConnectionNumber();
-    }
     {
       PLockObject lock(&socket->ReceiveLock());  // one lock for the whole read
       reader_.Fill(*socket);
@@ -171,8 +167,9 @@ int MApp::OnReceive(PClientSocket* socket) {
     received_.clear();
     for (DataMessage* data : pendingData_) delete data;
     pendingData_.clear();
-    // A read ended by our own disconnect is no failure of the connection.
-    if (!socket->IsConnected()) return 1;
+    // A read ended by our own disconnect, or a failure of a connection that
+    // has since been replaced, is no failure of the connection that stands.
+    if (!socket->IsConnected() || reader_.Generation() != socket->Generation()) return 1;
     // A malformed frame counts as a failed receive: the stream is no longer trustworthy.
     WriteLog(" Qarn received data failed:%s", e.what());
     needConnect_.store(1);

@@ -135,7 +135,6 @@ class MApp : public SocketClientListener {
   // Receive thread only: the connection's bytes, the frames of one read and
   // the data frames waiting to be queued together; reused from read to read.
   FrameReader reader_;
-  unsigned readerConnection_ = 0;
   std::vector<std::unique_ptr<FerkHeader>> received_;
   std::vector<DataMessage*> pendingData_;
   CSubjectDB<MSubscriber> subscriptions_;

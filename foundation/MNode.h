@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/AnsiString.h"
 
@@ -39,7 +40,7 @@ class MNode {
   virtual ~MNode();
   MNode& operator=(const MNode& other);
 
-  AnsiString Name() const { return name_; }
+  AnsiString Name() const;
   int Type() const { return type_; }
   int Size() const { return size_; }
   // The buffer for types 3, 17 and 18, the inline slot otherwise. A text
@@ -59,19 +60,45 @@ class MNode {
   static bool HasBuffer(int type) { return type == kString || type == kBytes || type == kCompressed; }
 
  protected:
-  friend class MTree;  // indexes nodes by name without copying it
+  friend class MTree;  // indexes nodes by name, and places decoded nodes in its own storage
 
   // The node part of a tree: name "MTree", type 2, no value.
   MNode();
 
  private:
+  // Which of the name and the value buffer this node allocated itself; a
+  // node decoded by a tree points both into the tree's storage instead.
+  enum : uint8_t { kOwnsName = 1, kOwnsBuffer = 2, kInBlock = 4 };
+  // A decoded node over bytes the tree keeps alive for its whole life.
+  MNode(const char* name, int nameLength, uint32_t nameHash, int type, int size, unsigned char* buffer);
+
+  // The tree index's hash: spreads short numeric names, which the string
+  // hash of AnsiString lets collide.
+  static uint32_t NameHash(const char* name, int length) {
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    return h;
+  }
+
   void FreeValue();
+  void FreeName();
   void CopyFrom(const MNode& other);
   void SetBuffer(const void* bytes, int size);
+  void SetName(const char* name, int length);
+  bool NameIs(const char* name, int length) const {
+    return length == nameLength_ && (length == 0 || std::memcmp(name_, name, static_cast<size_t>(length)) == 0);
+  }
 
-  AnsiString name_;
+  // NUL-terminated, null for the empty name (as AnsiString holds it).
+  const char* name_ = nullptr;
+  uint16_t nameLength_ = 0;
+  uint8_t owns_ = 0;
   int32_t type_ = kTree;
   int32_t size_ = 0;
+  uint32_t nameHash_ = 0;  // the tree index's hash of the name, kept so that it is computed once
   // One spare byte past size_ holds a NUL, so a text is always terminated.
   unsigned char* buffer_ = nullptr;
   union {

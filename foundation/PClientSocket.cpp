@@ -44,7 +44,6 @@ void PClientSocket::Open(int timeoutSeconds) {
     WriteDebugLog(" Connect to[%s:%d] timeout[%d]", SafeStr(host_), port_, timeoutSeconds);
     PSocket::Connect(host_, port_, timeoutSeconds, -1);
     ReadPeerAddress();
-    connectionNumber_.fetch_add(1);
     connected_.store(1);
     SetIntOption(platform::kSoReceiveBuffer, kOpenBufferSize);
     SetIntOption(platform::kSoSendBuffer, kOpenBufferSize);

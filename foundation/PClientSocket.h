@@ -32,9 +32,6 @@ class PClientSocket : public PSocket, public PThread {
   // readability first, because the listener's own receive sleeps in the
   // kernel until bytes or the end arrive; this saves a system call per read.
   void SetDirectReceive(int flag) { directReceive_.store(flag == 1 ? 1 : 0); }
-  // Counts the successful opens, so that a reader can tell a new connection
-  // from the one its buffered bytes came from.
-  unsigned ConnectionNumber() const { return connectionNumber_.load(); }
 
   const AnsiString& Host() const { return host_; }
   int Port() const { return port_; }
@@ -47,7 +44,6 @@ class PClientSocket : public PSocket, public PThread {
   int port_;
   std::atomic<int> connected_{0};
   std::atomic<int> directReceive_{0};
-  std::atomic<unsigned> connectionNumber_{0};
   std::atomic<SocketClientListener*> listener_{nullptr};
 };
 

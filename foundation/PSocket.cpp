@@ -31,6 +31,7 @@ std::string Text(const char* format, ...) {
 PSocket::FdUse::FdUse(const PSocket& socket) : socket_(socket) {
   std::scoped_lock lock(socket_.fdMutex_);
   fd_ = socket_.fd_;
+  generation_ = socket_.generation_;
   if (fd_ >= 0) ++socket_.users_;
 }
 
@@ -60,6 +61,7 @@ int PSocket::Create() {
   {
     std::scoped_lock lock(fdMutex_);
     fd_ = fd;
+    ++generation_;
   }
   SetNonBlocking(nonBlocking_.load());
   return fd;
@@ -200,8 +202,19 @@ void PSocket::SendAll(const void* data, int length) {
   }
 }
 
+unsigned PSocket::Generation() const {
+  std::scoped_lock lock(fdMutex_);
+  return generation_;
+}
+
 int PSocket::ReceiveSome(void* buffer, int length) {
+  unsigned generation;
+  return ReceiveSome(buffer, length, generation);
+}
+
+int PSocket::ReceiveSome(void* buffer, int length, unsigned& generation) {
   FdUse use(*this);
+  generation = use.fd() < 0 ? 0 : use.generation();
   int err = 0;
   const long n =
       use.fd() < 0 ? (err = EBADF, -1) : platform::SocketRecv(use.fd(), buffer, static_cast<size_t>(length), false, err);

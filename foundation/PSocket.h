@@ -45,6 +45,9 @@ class PSocket {
   // One receive; the count received, 0 when it would block. The end of the
   // connection raises.
   int ReceiveSome(void* buffer, int length);
+  // The same, also telling which socket (by Generation) the bytes or the
+  // failure came from, so that a reader can tell them from a later socket's.
+  int ReceiveSome(void* buffer, int length, unsigned& generation);
   int Receive(void* buffer, int length) { return ReceiveSome(buffer, length); }
   void ReceiveAll(void* buffer, int length);
   // Drops the bytes that are waiting.
@@ -52,6 +55,8 @@ class PSocket {
 
   // -1 when there is no socket.
   int Handle() const;
+  // Counts the sockets made by Create; 0 before the first.
+  unsigned Generation() const;
   // Whoever reads or writes one whole frame holds the matching lock.
   PCriticalSection& ReceiveLock() { return receiveLock_; }
   PCriticalSection& SendLock() { return sendLock_; }
@@ -65,10 +70,12 @@ class PSocket {
     FdUse(const FdUse&) = delete;
     FdUse& operator=(const FdUse&) = delete;
     int fd() const { return fd_; }
+    unsigned generation() const { return generation_; }
 
    private:
     const PSocket& socket_;
     int fd_;
+    unsigned generation_;
   };
 
   // The descriptor in use, or raises "Invalid socket handle.".
@@ -83,6 +90,7 @@ class PSocket {
   mutable std::mutex fdMutex_;
   mutable std::condition_variable fdIdle_;
   int fd_ = -1;           // guarded by fdMutex_
+  unsigned generation_ = 0;  // guarded by fdMutex_
   mutable int users_ = 0;  // calls running on fd_, guarded by fdMutex_
 };
 
