@@ -38,7 +38,8 @@ void FrameReader::MakeRoom() {
 }
 
 int FrameReader::Fill(PSocket& socket) {
-  if (buffer_.size() - end_ < static_cast<size_t>(kReadSize)) MakeRoom();
+  if (buffer_.size() - end_ < static_cast<size_t>(kReadSize) || (begin_ == end_ && buffer_.size() > kReadSize))
+    MakeRoom();
   unsigned generation = 0;
   int n;
   try {
@@ -60,7 +61,8 @@ int FrameReader::Fill(PSocket& socket) {
 
 void FrameReader::Append(const void* bytes, int count) {
   while (count > 0) {
-    if (buffer_.size() - end_ < static_cast<size_t>(kReadSize)) MakeRoom();
+    if (buffer_.size() - end_ < static_cast<size_t>(kReadSize) || (begin_ == end_ && buffer_.size() > kReadSize))
+      MakeRoom();
     const int n = std::min(count, static_cast<int>(buffer_.size() - end_));
     std::memcpy(buffer_.data() + end_, bytes, static_cast<size_t>(n));
     end_ += static_cast<size_t>(n);
