@@ -1,18 +1,17 @@
 #include "orderconn/TRecord.h"
 
-#include <memory>
+#include <utility>
 
 namespace UFC {
 
 TRecord::TRecord(const TFieldSchema* schema) : schema_(schema) {
-  values_.SetOwns(1);
   if (schema_ == nullptr) return;
+  values_.reserve(static_cast<size_t>(schema_->FieldCount()));
   for (int i = 0; i < schema_->FieldCount(); ++i) {
-    auto value = std::make_unique<AnsiString>(schema_->DefaultOf(i));
-    values_.Add(value.get());
-    value.release();
+    const TFieldSetting* setting = schema_->SettingAt(i);
+    values_.push_back(setting != nullptr ? setting->Default : AnsiString());
   }
-  count_ = values_.Count();
+  count_ = static_cast<int>(values_.size());
 }
 
 TRecord::~TRecord() = default;
@@ -21,8 +20,19 @@ int TRecord::GetValue(const AnsiString& name, AnsiString& out) const {
   return GetValueAt(schema_ != nullptr ? schema_->IndexOf(name) : -1, out);
 }
 
+int TRecord::GetValue(const char* name, AnsiString& out) const {
+  return GetValueAt(schema_ != nullptr ? schema_->IndexOf(name) : -1, out);
+}
+
+bool TRecord::SetValue(const char* name, const char* value) {
+  const int index = schema_ != nullptr ? schema_->IndexOf(name) : -1;
+  if (index < 0 || index >= count_) return false;
+  values_[static_cast<size_t>(index)] = value;
+  return true;
+}
+
 int TRecord::GetValueAt(int index, AnsiString& out) const {
-  const AnsiString* value = values_.Items(index);
+  const AnsiString* value = ValueAt(index);
   if (value == nullptr) {
     out = "";
     return 0;
@@ -36,14 +46,25 @@ bool TRecord::SetValue(const AnsiString& name, const AnsiString& value) {
 }
 
 bool TRecord::SetValueAt(int index, const AnsiString& value) {
-  AnsiString* slot = values_.Items(index);
-  if (slot == nullptr) return false;
-  *slot = value;
+  if (index < 0 || index >= count_) return false;
+  values_[static_cast<size_t>(index)] = value;
+  return true;
+}
+
+bool TRecord::SetValueAt(int index, AnsiString&& value) {
+  if (index < 0 || index >= count_) return false;
+  values_[static_cast<size_t>(index)] = std::move(value);
   return true;
 }
 
 void TRecord::Clear() {
-  for (int i = 0; i < count_; ++i) *values_.Items(i) = schema_->DefaultOf(i);
+  for (int i = 0; i < count_; ++i) {
+    const TFieldSetting* setting = schema_->SettingAt(i);
+    if (setting != nullptr)
+      values_[static_cast<size_t>(i)] = setting->Default;
+    else
+      values_[static_cast<size_t>(i)] = AnsiString();
+  }
 }
 
 }  // namespace UFC
