@@ -75,12 +75,28 @@ class MNode {
   // The tree index's hash: spreads short numeric names, which the string
   // hash of AnsiString lets collide.
   static uint32_t NameHash(const char* name, int length) {
-    uint32_t h = 2166136261u;
-    for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    return h;
+    // Eight bytes at a time: names are short, and a byte-wise hash would
+    // cost more than the rest of a node's decoding.
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(length);
+    for (; length >= 8; name += 8, length -= 8) {
+      uint64_t word;
+      std::memcpy(&word, name, 8);
+      h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    if (length >= 4) {  // two loads that may overlap, no byte-wise copy
+      uint32_t low, high;
+      std::memcpy(&low, name, 4);
+      std::memcpy(&high, name + length - 4, 4);
+      h = (h ^ (low | static_cast<uint64_t>(high) << 32)) * 0xFF51AFD7ED558CCDull;
+    } else if (length > 0) {
+      const auto byte = [&](int i) { return static_cast<uint64_t>(static_cast<unsigned char>(name[i])); };
+      h = (h ^ (byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16)) * 0xFF51AFD7ED558CCDull;
+    }
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
   }
 
   void FreeValue();

@@ -4,14 +4,13 @@
 
 namespace UFC {
 
-TRecord::TRecord(const TFieldSchema* schema) : schema_(schema) {
+TRecord::TRecord(const TFieldSchema* schema) : TRecord(schema, true) {}
+
+TRecord::TRecord(const TFieldSchema* schema, bool withDefaults) : schema_(schema) {
   if (schema_ == nullptr) return;
-  values_.reserve(static_cast<size_t>(schema_->FieldCount()));
-  for (int i = 0; i < schema_->FieldCount(); ++i) {
-    const TFieldSetting* setting = schema_->SettingAt(i);
-    values_.push_back(setting != nullptr ? setting->Default : AnsiString());
-  }
-  count_ = static_cast<int>(values_.size());
+  count_ = schema_->FieldCount();
+  values_.resize(static_cast<size_t>(count_));
+  if (withDefaults) Clear();
 }
 
 TRecord::~TRecord() = default;
@@ -58,13 +57,16 @@ bool TRecord::SetValueAt(int index, AnsiString&& value) {
 }
 
 void TRecord::Clear() {
-  for (int i = 0; i < count_; ++i) {
-    const TFieldSetting* setting = schema_->SettingAt(i);
-    if (setting != nullptr)
-      values_[static_cast<size_t>(i)] = setting->Default;
-    else
-      values_[static_cast<size_t>(i)] = AnsiString();
-  }
+  for (int i = 0; i < count_; ++i) ResetAt(i);
+}
+
+void TRecord::ResetAt(int index) {
+  if (index < 0 || index >= count_) return;
+  const TFieldSetting* setting = schema_->SettingAt(index);
+  if (setting != nullptr)
+    values_[static_cast<size_t>(index)] = setting->Default;
+  else
+    values_[static_cast<size_t>(index)] = AnsiString();
 }
 
 }  // namespace UFC

@@ -12,6 +12,9 @@ class TRecord {
  public:
   // Every value starts at its field's default.
   explicit TRecord(const TFieldSchema* schema);
+  // withDefaults false: every value starts empty, for a parser that fills
+  // each field itself (ResetAt gives a field its default).
+  TRecord(const TFieldSchema* schema, bool withDefaults);
   TRecord(const TRecord&) = delete;
   TRecord& operator=(const TRecord&) = delete;
   virtual ~TRecord();
@@ -33,6 +36,7 @@ class TRecord {
   }
   // Every value back to its default.
   void Clear();
+  void ResetAt(int index);
   int FieldCount() const { return count_; }
   const TFieldSchema* Schema() const { return schema_; }
 
