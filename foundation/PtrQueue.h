@@ -26,9 +26,14 @@ class PtrQueue {
   }
 
   T* TryPop() {
-    std::scoped_lock lock(mutex_);
-    const bool wasFull = count_ == Capacity();
-    T* item = TakeLocked();
+    bool wasFull;
+    T* item;
+    {
+      std::scoped_lock lock(mutex_);
+      wasFull = count_ == Capacity();
+      item = TakeLocked();
+    }
+    // Woken outside the lock, so that the waiter does not wake only to block on it.
     if (item != nullptr && wasFull) space_.notify_all();
     return item;
   }
@@ -40,6 +45,7 @@ class PtrQueue {
     if (!items_.wait_until(lock, deadline, [this] { return count_ > 0; })) return nullptr;
     const bool wasFull = count_ == Capacity();
     T* item = TakeLocked();
+    lock.unlock();
     if (wasFull) space_.notify_all();
     return item;
   }
@@ -74,6 +80,7 @@ class PtrQueue {
       else
         PutBackLocked(items[i]);
     }
+    lock.unlock();
     if (wake) items_.notify_all();
   }
 
@@ -94,9 +101,13 @@ class PtrQueue {
 
  private:
   int Put(T* item, bool front) {
-    std::scoped_lock lock(mutex_);
-    const bool wasEmpty = count_ == 0;
-    const int done = front ? PutFrontLocked(item) : PutBackLocked(item);
+    bool wasEmpty;
+    int done;
+    {
+      std::scoped_lock lock(mutex_);
+      wasEmpty = count_ == 0;
+      done = front ? PutFrontLocked(item) : PutBackLocked(item);
+    }
     if (done && wasEmpty) items_.notify_all();
     return done;
   }
@@ -110,6 +121,7 @@ class PtrQueue {
       PutFrontLocked(item);
     else
       PutBackLocked(item);
+    lock.unlock();
     if (wasEmpty) items_.notify_all();
     return 1;
   }
