@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace UFC {
@@ -35,6 +36,8 @@ const AnsiString QARN_SUBJECT("QARN");
 namespace {
 
 constexpr int kSocketBufferBytes = 1048576;
+// The text of the receive failure that is the peer's orderly end.
+constexpr const char* kPeerEnded = "the connection has been gracefully closed";
 // The offline queue file holds what the application could not send: its own.
 constexpr int kQueueFileMode = 0600;
 
@@ -170,6 +173,8 @@ int MApp::OnReceive(PClientSocket* socket) {
     // A read ended by our own disconnect, or a failure of a connection that
     // has since been replaced, is no failure of the connection that stands.
     if (!socket->IsConnected() || reader_.Generation() != socket->Generation()) return 1;
+    // No readiness wait went before the read to note the peer's end, as it does for other sockets.
+    if (std::strcmp(e.what(), kPeerEnded) == 0) WriteDebugLog(" The connection has been gracefully closed.");
     // A malformed frame counts as a failed receive: the stream is no longer trustworthy.
     WriteLog(" Qarn received data failed:%s", e.what());
     needConnect_.store(1);

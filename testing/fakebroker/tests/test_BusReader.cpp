@@ -137,6 +137,7 @@ TEST_F(BusReaderTest, ABrokerGoneMidFrameIsStatus2AndTheCutFrameIsNotDelivered) 
   ASSERT_TRUE(WaitCount(1));
   broker_.CloseClient();
   ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+  EXPECT_EQ(log.Count(" The connection has been gracefully closed."), 1);
   EXPECT_EQ(log.Count(" Qarn received data failed:the connection has been gracefully closed"), 1);
   EXPECT_EQ(Ns(), std::vector<int>{1});
 }
@@ -155,6 +156,17 @@ TEST_F(BusReaderTest, BytesLeftByAnEarlierConnectionAreNoPartOfTheNext) {
   EXPECT_EQ(Ns(), std::vector<int>{2});
   EXPECT_TRUE(app_->IsConnected());
   EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty(); }));
+}
+
+TEST_F(BusReaderTest, OurOwnDisconnectIsNoFailureOfTheConnection) {
+  LogCapture log;
+  ConnectAndAck();
+  ASSERT_EQ(app_->Disconnect(), 1);
+  ASSERT_TRUE(broker_.WaitClientClosed());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the receive thread sees its read end
+  EXPECT_EQ(log.Count(" The connection has been gracefully closed."), 0);
+  EXPECT_EQ(log.Count(" Qarn received data failed:the connection has been gracefully closed"), 0);
+  EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty() && recorder_.disconnected == 1; }));
 }
 
 }  // namespace
