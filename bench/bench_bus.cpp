@@ -164,7 +164,9 @@ class Node {
   UFC::MApp& App() { return app_; }
   Counter& Received() { return counter_; }
   // CPU of the receive and pump threads, seconds.
-  double ReceivingCpu() const { return app_.ReceiveCpu() + BrokerOnce::ThreadCpu(pumpClock_); }
+  double ReceivingCpu() const { return app_.ReceiveCpu() + PumpCpu(); }
+  double ReceiveCpu() const { return app_.ReceiveCpu(); }
+  double PumpCpu() const { return BrokerOnce::ThreadCpu(pumpClock_); }
 
  private:
   Counter counter_;
@@ -222,8 +224,11 @@ void Throughput(benchmark::State& state) {
 
   UFC::MTree tree;
   FrameTree(tree, subject);
-  double receiving = 0;
-  for (auto& s : subscribers) receiving -= s->ReceivingCpu();
+  double receiving = 0, pumping = 0;
+  for (auto& s : subscribers) {
+    receiving -= s->ReceiveCpu();
+    pumping -= s->PumpCpu();
+  }
   double client = BrokerOnce::Get().CpuSeconds() - ProcessCpu();
   long sent = 0;
   for (auto _ : state) {
@@ -231,12 +236,17 @@ void Throughput(benchmark::State& state) {
     sent += kBatch;
     for (size_t i = 0; i < subscribers.size(); ++i) subscribers[i]->Received().WaitCount(base[i] + sent);
   }
-  for (auto& s : subscribers) receiving += s->ReceivingCpu();
+  for (auto& s : subscribers) {
+    receiving += s->ReceiveCpu();
+    pumping += s->PumpCpu();
+  }
   client += ProcessCpu() - BrokerOnce::Get().CpuSeconds();
   const double deliveries = static_cast<double>(sent) * subscriberCount;
   state.SetItemsProcessed(sent);  // frames published per second, each delivered to every subscriber
   state.counters["deliveries/s"] = benchmark::Counter(deliveries, benchmark::Counter::kIsRate);
-  state.counters["sub_cpu_us"] = receiving * 1e6 / deliveries;
+  state.counters["sub_cpu_us"] = (receiving + pumping) * 1e6 / deliveries;
+  state.counters["recv_us"] = receiving * 1e6 / deliveries;
+  state.counters["pump_us"] = pumping * 1e6 / deliveries;
   state.counters["client_cpu_us"] = client * 1e6 / deliveries;
   state.SetLabel("200-byte frames; cpu per delivery");
 }
