@@ -1,4 +1,5 @@
 // Sending orders, quotes and quote requests.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,16 @@ const char* UnsafePATSField(const TBaseMessage* message) {
   return nullptr;
 }
 
+// The name of a price the record would carry that is not a number (NaN or
+// infinite): the engine would send NaN as 0, a limit at any price.
+const char* NonFinitePrice(const TBaseMessage* message, bool pats) {
+  // A market order of the fixed-width route carries no price.
+  if ((pats || message->GetOrderType() != 1) && !std::isfinite(message->GetPrice())) return "Price";
+  if (!std::isfinite(message->GetStrikePrice())) return "StrikePrice";
+  if (pats && !std::isfinite(message->GetDoubleDefault("99", 0.0))) return "StopPx";
+  return nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -138,6 +149,11 @@ void TDunmarConnection::SendOrder(OrderKind kind, TBaseMessage* message) {
   const int32_t nid = message->GetNID();
   if (src.Length() >= kMinRecordLength) {
     SendOrderData(market, data, src.c_str(), nid);
+    return;
+  }
+
+  if (const char* field = NonFinitePrice(message, IsPATSMarket(market))) {
+    WriteDebugLog(" %s[%d]: [%s] is not a number, nothing sent.", name, nid, field);
     return;
   }
 
@@ -362,6 +378,13 @@ void TDunmarConnection::SendQuote(TBaseMessage* quote, bool cancel) {
   const int market = quote->GetMarket();
   const int decimals = GetPriceDecimals(market, 0, symbol);
   if (!AssignSendableNID(quote, cancel ? "QuoteCancel" : "Quote")) return;
+  const double bid = quote->GetDoubleDefault("132", 0.0);
+  const double ask = quote->GetDoubleDefault("133", 0.0);
+  if (!std::isfinite(bid) || !std::isfinite(ask)) {
+    WriteDebugLog(" Quote[%d]: [%s] is not a number, nothing sent.", quote->GetNID(),
+                  std::isfinite(bid) ? "AskPrice" : "BidPrice");
+    return;
+  }
 
   AnsiString record;
   {
@@ -375,9 +398,9 @@ void TDunmarConnection::SendQuote(TBaseMessage* quote, bool cancel) {
     SetText(slot, "AccountFlag", SafeStr(quote->GetAccountFlag()));
     SetText(slot, "OrderID", quoteID);
     SetText(slot, "Symbol", symbol);
-    slot.SetIntValue("BidPrice", ScaleUp(quote->GetDoubleDefault("132", 0.0), decimals));
+    slot.SetIntValue("BidPrice", ScaleUp(bid, decimals));
     if (!cancel) slot.SetIntValue("BidQty", quote->GetIntDefault("134", 0));
-    slot.SetIntValue("AskPrice", ScaleUp(quote->GetDoubleDefault("133", 0.0), decimals));
+    slot.SetIntValue("AskPrice", ScaleUp(ask, decimals));
     if (cancel) {
       slot.SetValue("TimeInForce", "R");
       SetText(slot, "ClearMemberID", ClearMemberID);

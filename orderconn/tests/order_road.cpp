@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -568,6 +569,35 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        Q, nullptr, "", ""},
+      {"price not a number", [] { return Futures("FITX", std::nan(""), 3); }, N, nullptr, "", ""},
+      {"strike price not a number",
+       [] {
+         auto o = Futures();
+         o->SetStrikePrice(std::nan(""));
+         return o;
+       },
+       N, nullptr, "", ""},
+      {"quote bid not a number",
+       [] {
+         auto o = std::make_unique<TQuoteMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1");
+         o->SetBidPrice(std::nan(""));
+         o->SetAskPrice(11);
+         o->SetAskQty(1);
+         return o;
+       },
+       Q, nullptr, "", ""},
+      {"PATS price not a number",
+       [] {
+         auto o = std::make_unique<TNewTradeNote>();
+         o->SetMarket(4);
+         o->SetSymbol("ES");
+         o->SetOrderQty(1);
+         o->SetPrice(std::nan(""));
+         return o;
+       },
+       N, nullptr, "", ""},
       {"PATS value holding a separator",
        [] {
          auto o = std::make_unique<TNewTradeNote>();
