@@ -311,8 +311,12 @@ int TDunmarConnection::SendOrderData(int market, const AnsiString& data, const c
   if (!FLoggedOn || !FSendsOrders || record == nullptr || std::strlen(record) < kMinRecordLength) return 0;
   const char* subject = BusSubjects::OrderSubjectOfMarket(market);
   if (subject == nullptr || FTransport == nullptr) return 0;
+  // Joined, not formatted: Format cuts its output at 12287 characters.
   AnsiString object = FUserID;
-  if (!data.IsEmpty()) object.Format("%s,%s", SafeStr(FUserID), SafeStr(data));
+  if (!data.IsEmpty()) {
+    object += ",";
+    object += data;
+  }
   MTree tree;
   tree.Add(new MNode("ORDER", record));
   tree.AddInt("NID", nid);

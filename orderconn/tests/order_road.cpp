@@ -233,6 +233,13 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        N, "TO.DMX.FUT", "X1", FuturesRecord().Text()},
+      {"a long DATA travels whole",
+       [] {
+         auto o = Futures();
+         o->SetData(std::string(20000, 'd').c_str());
+         return o;
+       },
+       N, "TO.DMX.FUT", std::string(20000, 'd'), FuturesRecord().Text()},
       {"futures broker, account flag, position effect, strike",
        [] {
          auto o = Futures();
