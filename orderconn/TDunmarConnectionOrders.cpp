@@ -53,13 +53,14 @@ const char* OpenOffsetCode(int positionEffect) {
 }
 
 // A text value cut to its field without splitting a double-byte character.
+// A numeric field takes the text whole, for the width check to see it.
 void SetText(TRenderData& slot, const char* name, const AnsiString& value) {
   const TFixedFormat* layout = slot.Format();
   int width = -1;
   if (layout != nullptr) {
     const int index = layout->Schema().IndexOf(name);
     const TFieldOffset* offset = index >= 0 ? layout->OffsetAt(index) : nullptr;
-    if (offset != nullptr) width = offset->Size;
+    if (offset != nullptr && layout->Schema().TypeOf(index) != TFieldSetting::kNumeric) width = offset->Size;
   }
   slot.SetValue(name, width >= 0 ? FitText950(value, width) : value);
 }

@@ -576,6 +576,16 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        Q, nullptr, "", ""},
+      {"quote account wider than its field",
+       [] {
+         auto o = std::make_unique<TQuoteMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1");
+         o->SetAccount("12345678");
+         o->SetBidQty(1);
+         return o;
+       },
+       Q, nullptr, "", ""},
       {"price not a number", [] { return Futures("FITX", std::nan(""), 3); }, N, nullptr, "", ""},
       {"strike price not a number",
        [] {
