@@ -225,13 +225,24 @@ void VerifyCertificate(UFC::PStream& source) {
   if (ReadFully(source, storedCertificate.data(), n) != n || storedCertificate != certificate) Fail(kOtherCard);
 }
 
+std::unique_ptr<UFC::FileStream> OpenProtectedFile(const char* path) {
+  // Not blocking, so that opening a pipe does not wait for a writer either.
+  auto file = std::make_unique<UFC::FileStream>(path, O_RDWR | O_NONBLOCK);
+  struct stat opened {};
+  if (::fstat(file->Handle(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    throw UFC::FileException(std::string("File Exception: Open file ") + UFC::SafeStr(path) + " failed.");
+  }
+  return file;
+}
+
 bool EncodeFile(const char* sourcePath, const char* targetPath) {
   std::unique_ptr<UFC::FileStream> source;
   std::unique_ptr<ReplacementFile> replacement;
   try {
     const std::optional<struct stat> sourceInfo = StatOf(sourcePath);
     if (sourceInfo && !S_ISREG(sourceInfo->st_mode)) Fail(kNotRegularFile);
-    source = std::make_unique<UFC::FileStream>(sourcePath, O_RDONLY);
+    // Not blocking: what became a pipe since the check is refused below.
+    source = std::make_unique<UFC::FileStream>(sourcePath, O_RDONLY | O_NONBLOCK);
     struct stat opened {};
     if (::fstat(source->Handle(), &opened) != 0 || !S_ISREG(opened.st_mode)) Fail(kNotRegularFile);
     if (const auto existing = StatOf(targetPath); existing && SameFile(*existing, opened)) Fail(kStoreOntoSource);
@@ -281,7 +292,7 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
   try {
     // Opened for writing too, so a file that could not be deleted afterwards
     // is refused before anything is restored.
-    source = std::make_unique<UFC::FileStream>(protectedPath, O_RDWR);
+    source = OpenProtectedFile(protectedPath);
     struct stat opened {};
     if (::fstat(source->Handle(), &opened) != 0) throw UFC::Exception("File Exception: Read file failed.");
     if (const auto existing = StatOf(targetPath); existing && SameFile(*existing, opened)) Fail(kRestoreOntoSelf);

@@ -8,8 +8,13 @@
 //   ... blocks    each a 4-byte little-endian length L and a CompressedData
 //                 block of L bytes; the last (shorter) chunk is always there
 #include <cstdint>
+#include <memory>
 
 #include "foundation/PStream.h"
+
+namespace UFC {
+class FileStream;
+}
 
 inline constexpr int kProtectedChunkSize = 65535;
 inline constexpr int kProtectedHeaderSize = 32;
@@ -30,6 +35,11 @@ void WriteCertificate(UFC::PStream& target);
 // Reads the stored certificate block and raises unless it equals the card's;
 // on success the stream stands at the first data block.
 void VerifyCertificate(UFC::PStream& source);
+
+// Opens a protected file for reading and writing. Anything but a regular
+// file (a folder, a pipe, a device) is refused with the open error, before
+// a read could wait on it forever.
+std::unique_ptr<UFC::FileStream> OpenProtectedFile(const char* path);
 
 // Store and restore. The new file is written beside the target and renamed
 // over it only on success, with the permission bits of the file it comes

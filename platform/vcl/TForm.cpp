@@ -32,17 +32,19 @@ class TFormWindow : public QWidget {
   void Detach() { FForm = nullptr; }
 
  protected:
+  // The form's own handlers (OnShow, OnResize, the frame's commands...) run
+  // from here: Qt lets no exception through, so each entry is guarded.
   void paintEvent(QPaintEvent* e) override {
-    if (FForm) FForm->WindowPaint(this, e->region());
+    if (FForm) CallGuarded([&] { FForm->WindowPaint(this, e->region()); }, FForm);
   }
   void resizeEvent(QResizeEvent*) override {
-    if (FForm) FForm->WidgetResized(width(), height());
+    if (FForm) CallGuarded([this] { FForm->WidgetResized(width(), height()); }, FForm);
   }
   void moveEvent(QMoveEvent*) override {
-    if (FForm) FForm->WidgetMoved(x(), y());
+    if (FForm) CallGuarded([this] { FForm->WidgetMoved(x(), y()); }, FForm);
   }
   void showEvent(QShowEvent*) override {
-    if (FForm) FForm->WindowShown();
+    if (FForm) CallGuarded([this] { FForm->WindowShown(); }, FForm);
   }
   void changeEvent(QEvent* e) override {
     if (!FForm) return QWidget::changeEvent(e);
@@ -56,7 +58,12 @@ class TFormWindow : public QWidget {
     QWidget::changeEvent(e);
   }
   void closeEvent(QCloseEvent* e) override {
-    if (!FForm || FForm->ClosingBySystem()) e->accept(); else e->ignore();
+    bool accept = true;
+    if (FForm) {
+      accept = false;
+      CallGuarded([&] { accept = FForm->ClosingBySystem(); }, FForm);
+    }
+    if (accept) e->accept(); else e->ignore();
   }
   // The client widget takes the client area's events; what arrives here
   // is in the margins, or anywhere while the implicit grab of a press lasts.
@@ -76,7 +83,7 @@ class TFormWindow : public QWidget {
     if (e->button() == Qt::LeftButton) NonClient(e, WM_NCLBUTTONDBLCLK);
   }
   void leaveEvent(QEvent*) override {
-    if (FForm) FForm->Perform(WM_NCMOUSELEAVE, 0, 0);
+    if (FForm) CallGuarded([this] { FForm->Perform(WM_NCMOUSELEAVE, 0, 0); }, FForm);
   }
   void dragEnterEvent(QDragEnterEvent* e) override {
     if (FForm && FForm->AcceptFiles() && !LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
@@ -98,10 +105,14 @@ class TFormWindow : public QWidget {
     if (!FForm) return;
     QPoint g = e->globalPosition().toPoint();
     LPARAM pt = MakeLParam(g.x(), g.y());
-    // Every message is hit-tested at its own point, the release included.
-    auto hit = static_cast<int32_t>(FForm->Perform(WM_NCHITTEST, 0, pt));
-    if (hit == HTCLIENT) return;
-    FForm->Perform(msg, static_cast<WPARAM>(hit), pt);
+    CallGuarded(
+        [&] {
+          // Every message is hit-tested at its own point, the release included.
+          auto hit = static_cast<int32_t>(FForm->Perform(WM_NCHITTEST, 0, pt));
+          if (hit == HTCLIENT) return;
+          FForm->Perform(msg, static_cast<WPARAM>(hit), pt);
+        },
+        FForm);
   }
   // The dropped local files as the file system's bytes.
   static std::vector<std::string> LocalFiles(const QMimeData* data) {
@@ -131,7 +142,7 @@ class TFormClient : public QWidget {
     QImage face(size(), QImage::Format_RGB32);
     face.fill(ToQColor(FForm->Color()));
     TDeviceContext dc(&face);
-    FForm->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc), 0);
+    CallGuarded([&] { FForm->Perform(WM_PAINT, reinterpret_cast<WPARAM>(&dc), 0); }, FForm);
     QPainter p(this);
     p.setClipRegion(e->region());
     p.drawImage(0, 0, face);
@@ -146,7 +157,8 @@ class TFormClient : public QWidget {
     e->accept();
     if (!FForm || !msg) return;
     QPoint p = e->position().toPoint();
-    FForm->Perform(msg, TVclWidget::KeyFlags(e->buttons(), e->modifiers()), MakeLParam(p.x(), p.y()));
+    CallGuarded([&] { FForm->Perform(msg, TVclWidget::KeyFlags(e->buttons(), e->modifiers()), MakeLParam(p.x(), p.y())); },
+                FForm);
   }
   TForm* FForm;
 };

@@ -2,11 +2,14 @@
 
 #include <QTimer>
 
+#include "platform/vcl/TApplication.h"
+
 namespace Vcl {
 
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FTimer(std::make_unique<QTimer>()) {
+  // Qt lets no exception out of the timer's signal.
   QObject::connect(FTimer.get(), &QTimer::timeout, [this] {
-    if (OnTimer) OnTimer(this);
+    if (OnTimer) CallGuarded([this] { OnTimer(this); }, this);
   });
   Update();
 }

@@ -46,12 +46,13 @@ uintptr_t TVclWidget::KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers m
   return k;
 }
 
+// The controls' handlers run from these: Qt lets no exception through.
 void TVclWidget::paintEvent(QPaintEvent* e) {
-  if (FOwner) FOwner->WidgetPaint(this, e->region());
+  if (FOwner) CallGuarded([&] { FOwner->WidgetPaint(this, e->region()); }, FOwner);
 }
 
 void TVclWidget::resizeEvent(QResizeEvent*) {
-  if (FOwner) FOwner->WidgetResized(width(), height());
+  if (FOwner) CallGuarded([this] { FOwner->WidgetResized(width(), height()); }, FOwner);
 }
 
 void TVclWidget::mousePressEvent(QMouseEvent* e) {
@@ -76,7 +77,7 @@ void TVclWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void TVclWidget::mouseMoveEvent(QMouseEvent* e) {
-  if (FOwner) FOwner->Perform(WM_MOUSEMOVE, KeyFlags(e->buttons(), e->modifiers()), PointOf(e));
+  if (FOwner) CallGuarded([&] { FOwner->Perform(WM_MOUSEMOVE, KeyFlags(e->buttons(), e->modifiers()), PointOf(e)); }, FOwner);
   e->accept();
 }
 
@@ -87,7 +88,7 @@ void TVclWidget::keyPressEvent(QKeyEvent* e) {
 
 void TVclWidget::keyReleaseEvent(QKeyEvent* e) {
   uint16_t vk = VirtualKey(e);
-  if (FOwner && vk) FOwner->Perform(WM_KEYUP, vk, 0); else QWidget::keyReleaseEvent(e);
+  if (FOwner && vk) CallGuarded([&] { FOwner->Perform(WM_KEYUP, vk, 0); }, FOwner); else QWidget::keyReleaseEvent(e);
 }
 
 void TVclWidget::focusInEvent(QFocusEvent* e) {

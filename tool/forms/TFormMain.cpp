@@ -370,20 +370,22 @@ void TFormMain::ToolButton5Click(TObject*) {
     ShowTitledMessageForm(U("錯誤"), U("請先選擇欲刪除之加密檔案"));
     return;
   }
-  if (ShowQueryForm(U("刪除檔案"), U("確定要刪除檔案:") + row->Caption() + U(" 嗎?")) != mrOk) return;
+  // Taken before the question: the list may be rebuilt while it is open
+  // (a show of the window), which frees the row.
   const std::string path = InStorage(FListedNames.at(static_cast<size_t>(row->Index())));
+  if (ShowQueryForm(U("刪除檔案"), U("確定要刪除檔案:") + row->Caption() + U(" 嗎?")) != mrOk) return;
   try {
     // The card must hold the certificate stored in the file; no PIN.
-    UFC::FileStream file(path.c_str(), O_RDWR);
+    const std::unique_ptr<UFC::FileStream> file = OpenProtectedFile(path.c_str());
     char header[kProtectedHeaderSize];
     int got = 0;
     while (got < kProtectedHeaderSize) {
-      const int n = file.Read(header + got, kProtectedHeaderSize - got);
+      const int n = file->Read(header + got, kProtectedHeaderSize - got);
       if (n <= 0) break;
       got += n;
     }
-    VerifyCertificate(file);
-    file.Close();
+    VerifyCertificate(*file);
+    file->Close();
   } catch (const UFC::Exception& e) {
     ShowTitledMessageForm(U("刪除檔案錯誤"), ExceptionText(e));
     return;

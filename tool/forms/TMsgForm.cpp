@@ -1,7 +1,10 @@
 #include "tool/forms/TMsgForm.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QStringList>
+#include <algorithm>
 #include <memory>
 
 #include "platform/core/CodePage.h"
@@ -69,9 +72,50 @@ int TMsgForm::TextWidth(const QString& text) const {
   return widest;
 }
 
+namespace {
+// Breaks each line of text so that none is wider than width: after the last
+// blank or "/" that keeps the line at least half full, else between two
+// characters (a path has no blanks to break at).
+QStringList WrapToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList out;
+  for (QString rest : text.split('\n')) {
+    while (metrics.horizontalAdvance(rest) > width) {
+      int fit = 0;
+      while (fit < rest.size()) {
+        int next = fit + (rest.at(fit).isHighSurrogate() && fit + 1 < rest.size() ? 2 : 1);
+        if (metrics.horizontalAdvance(rest.left(next)) > width) break;
+        fit = next;
+      }
+      if (fit == 0) fit = rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1;
+      const int blank = std::max(rest.lastIndexOf(' ', fit - 1), rest.lastIndexOf('/', fit - 1));
+      if (blank >= fit / 2) fit = blank + 1;
+      out << rest.left(fit);
+      rest.remove(0, fit);
+    }
+    out << rest;
+  }
+  return out;
+}
+}  // namespace
+
 void TMsgForm::LayOut(const QString& text, bool query) {
   const int w = TextWidth(text) + kTextMargin;
-  SetClientSize(w > ClientWidth() ? w : kNarrowClientWidth, ClientHeight());
+  int width = w > ClientWidth() ? w : kNarrowClientWidth;
+  QString shown = text;
+  int height = ClientHeight();
+  // A box wider than the screen would hide its text's ends and its title (a
+  // long file name): it keeps to the screen and its text takes more lines.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const int widest = screen->availableGeometry().width() - (Width() - ClientWidth());
+    if (width > widest && widest > kNarrowClientWidth) {
+      const QFontMetrics metrics(Font()->ToQFont());
+      const QStringList lines = WrapToWidth(text, metrics, widest - kTextMargin);
+      height += metrics.lineSpacing() * static_cast<int>(lines.size() - text.split('\n').size());
+      shown = lines.join('\n');
+      width = TextWidth(shown) + kTextMargin;
+    }
+  }
+  SetClientSize(width, height);
   const int top = ClientHeight() - OKButton->Height() - kButtonBottom;
   if (query) {
     const int left = (ClientWidth() - (OKButton->Width() + CancelButton->Width() + kButtonGap)) / 2;
@@ -82,7 +126,7 @@ void TMsgForm::LayOut(const QString& text, bool query) {
     CancelButton->SetVisible(false);
     OKButton->SetBounds((ClientWidth() - OKButton->Width()) / 2, top, OKButton->Width(), OKButton->Height());
   }
-  MsgLabel->SetCaption(text);
+  MsgLabel->SetCaption(shown);
 }
 
 namespace {

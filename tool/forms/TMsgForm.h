@@ -17,7 +17,8 @@ class TMsgForm : public Vcl::TForm {
   void CancelButtonClick(Vcl::TObject* Sender);
 
   // Sizes the box to the text and places its buttons: the client width is
-  // the text's width plus 38 when that is wider than the design, else 275.
+  // the text's width plus 38 when that is wider than the design, else 275;
+  // a text too wide for the screen is broken into lines that fit it.
   void LayOut(const QString& text, bool query);
   // The width of a text on the form's canvas (its widest line).
   int TextWidth(const QString& text) const;

@@ -18,6 +18,7 @@
 #include "platform/vcl/TCustomPanel.h"
 #include "platform/vcl/TForm.h"
 #include "platform/vcl/TRegistry.h"
+#include "platform/vcl/TTimer.h"
 
 using namespace Vcl;
 
@@ -120,6 +121,29 @@ TEST(ApplicationTest, AnExceptionFromAHandlerReachesHandleException) {
   QTimer::singleShot(20, [&] { form->Close(); });
   app.Run();
   EXPECT_TRUE(app.Terminated());
+}
+
+TEST(ApplicationTest, AnExceptionFromAShowAResizeATimerOrAMouseHandlerReachesHandleException) {
+  TApplication app;
+  app.Initialize();
+  std::vector<QString> handled;
+  app.OnException = [&](TObject*, std::exception_ptr e) { handled.push_back(TApplication::ExceptionMessage(e)); };
+  TForm* form = nullptr;
+  app.CreateForm(form);
+  form->OnShow = [](TObject*) { throw Exception("show"); };
+  form->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int, int) { throw Exception("mouse"); };
+  form->Show();
+  QTest::mouseClick(form->ChildHost(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  form->OnResize = [](TObject*) { throw Exception("resize"); };
+  form->Widget()->resize(form->Width() + 10, form->Height());  // as the window system resizes it
+  auto* timer = new TTimer(form);
+  timer->SetInterval(1);
+  timer->OnTimer = [timer](TObject*) {
+    timer->SetEnabled(false);
+    throw Exception("timer");
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return handled.size() == 4; }, 10000));
+  EXPECT_EQ(handled, (std::vector<QString>{"show", "mouse", "resize", "timer"}));
 }
 
 TEST(DropFilesTest, NamesAreCountedCutToTheBufferOrTakenWhole) {

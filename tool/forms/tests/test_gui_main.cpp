@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include "tool/Sigvane.h"
@@ -359,6 +360,55 @@ TEST_F(MainWindowTest, DeleteNeedsTheSameCardButNoPin) {
   EXPECT_FALSE(fs::exists(stored));
   EXPECT_TRUE(Captions().empty());
   EXPECT_EQ(SigvaneSim::CallLog().size(), pinCalls) << "no PIN asked for a delete";
+}
+
+TEST_F(MainWindowTest, AProtectedFileThatIsAPipeOrAFolderIsRefusedNotWaitedOn) {
+  // A pipe has no writer: a read would wait forever and freeze the window.
+  ASSERT_EQ(::mkfifo((storage / "pipe.qv").c_str(), 0600), 0);
+  fs::create_directories(storage / "folder.qv");
+  Open();
+  const fs::path target = work / "out";
+  for (const char* name : {"folder.qv", "pipe.qv"}) {
+    SCOPED_TRACE(name);
+    const QString openError =
+        U("File Exception: Open file ") + QString::fromStdString((storage / name).string()) + U(" failed.");
+    driver.Clear();
+    SelectRow(name);
+    driver.Then(FormDriver::ChooseFile(QString::fromStdString(target.string())))
+        .Then(FormDriver::TypePinAndOk("123456"))
+        .Then(FormDriver::Click("OKButton"));
+    Click("ToolButton2");
+    EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("解密錯誤|") + openError});
+    EXPECT_FALSE(fs::exists(target));
+
+    driver.Clear();
+    SelectRow(name);
+    driver.Then(FormDriver::Click("OKButton")).Then(FormDriver::Click("OKButton"));
+    Click("ToolButton5");
+    EXPECT_EQ(driver.Boxes(), (std::vector<QString>{U("刪除檔案|確定要刪除檔案:") + name + U(" 嗎?"),
+                                                    U("刪除檔案錯誤|") + openError}));
+    EXPECT_TRUE(fs::exists(storage / name));
+  }
+}
+
+TEST_F(MainWindowTest, DeleteTakesTheFileItAskedAboutEvenWhenTheListChangedMeanwhile) {
+  const fs::path source = work / "b.txt";
+  Write(source, Sample(100));
+  Open();
+  StoreThroughTheButton(source);
+  SelectRow("b.txt.qv");
+  // While the question is open the window is shown again, which lists anew;
+  // a file that sorts first has come meanwhile.
+  driver.Then(FormDriver::Inspect(
+      [&](QWidget*) {
+        { std::ofstream(storage / "a.qv") << "x"; }
+        form->FormShow(nullptr);
+      },
+      FormDriver::Click("OKButton")));
+  Click("ToolButton5");
+  EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("刪除檔案|確定要刪除檔案:b.txt.qv 嗎?")});
+  EXPECT_FALSE(fs::exists(storage / "b.txt.qv"));
+  EXPECT_EQ(Captions(), std::vector<QString>{"a.qv"});
 }
 
 TEST_F(MainWindowTest, ThreeDroppedFilesAskThreePinsAndTheCancelledOneIsSkipped) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "tool/forms/TMsgForm.h"
 #include "tool/forms/tests/FormDriver.h"
@@ -30,6 +32,26 @@ TEST(MsgFormTest, WidthFollowsTheTextPastTheDesignElseIs275) {
     form.LayOut(text, false);
     EXPECT_EQ(form.ClientWidth(), w > 270 ? w : 275) << "text width " << form.TextWidth(text);
   }
+}
+
+TEST(MsgFormTest, ATextWiderThanTheScreenTakesMoreLinesInsideIt) {
+  // A long Chinese file name in the overwrite question: the box stays on the
+  // screen, so its title, the whole name and the question can be read.
+  QString name;
+  for (int i = 0; i < 120; ++i) name += QString::fromUtf8("會");
+  const QString text = QString::fromUtf8("檔案:/home/someone/SecureData/") + name + QString::fromUtf8(".docx.qv 已存在,確定要覆蓋嗎?");
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  TMsgForm box(nullptr);
+  ASSERT_GT(box.TextWidth(text) + 38, screen.width()) << "the case needs a text wider than the screen";
+  box.LayOut(text, true);
+  EXPECT_LE(box.Width(), screen.width());
+  const QString shown = box.MsgLabel->Caption();
+  EXPECT_EQ(QString(shown).remove('\n'), text) << "every character is shown";
+  EXPECT_GT(shown.count('\n'), 0);
+  EXPECT_LE(box.MsgLabel->Left() + box.MsgLabel->Width(), box.ClientWidth());
+  EXPECT_LE(box.MsgLabel->Top() + box.MsgLabel->Height(), box.OKButton->Top()) << "the text ends above the buttons";
+  EXPECT_EQ(box.OKButton->Top(), box.ClientHeight() - 25 - 16);
+  EXPECT_EQ(box.OKButton->Left(), (box.ClientWidth() - (75 + 75 + 10)) / 2);
 }
 
 TEST(MsgFormTest, OneButtonIsCentredSixteenAboveTheBottom) {

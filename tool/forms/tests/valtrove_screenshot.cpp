@@ -1,9 +1,10 @@
 // Shows the main window with rows, the PIN dialog in both modes, an error
-// box and the overwrite question on a real X server (Xvfb) and saves each
-// as a picture in the current folder for a person to look at:
-// valtrove_main.png, valtrove_pin_store.png, valtrove_pin_restore.png,
-// valtrove_error.png, valtrove_overwrite.png. Exits 0 when all were saved
-// and the main window shows its rows.
+// box and the overwrite question, with a short and a very long name, on a
+// real X server (Xvfb) and saves each as a picture in the current folder for
+// a person to look at: valtrove_main.png, valtrove_pin_store.png,
+// valtrove_pin_restore.png, valtrove_error.png, valtrove_overwrite.png,
+// valtrove_long_name.png. Exits 0 when all were saved, the main window shows
+// its rows and the long name's box keeps to the screen.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -109,5 +110,21 @@ int main(int argc, char** argv) {
   question.SetBounds(20, 560, question.Width(), question.Height());
   question.Show();
   if (!Save(question, "valtrove_overwrite.png")) ++failures;
+
+  // A name near the longest a folder takes: the box keeps to the screen.
+  QString name;
+  for (int i = 0; i < 80; ++i) name += QString::fromUtf8("會");
+  TMsgForm longName(nullptr);
+  longName.LayOut(QString::fromUtf8("檔案:") + QString::fromStdString(storage.string()) + "/" + name +
+                      QString::fromUtf8(".docx.qv 已存在,確定要覆蓋嗎?"),
+                  true);
+  longName.SetCaption(QString::fromUtf8("檔案已存在"));
+  longName.Show();
+  if (!Save(longName, "valtrove_long_name.png")) ++failures;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  if (!screen.contains(QRect(longName.Left(), longName.Top(), longName.Width(), longName.Height()))) {
+    std::printf("the box with a long name leaves the screen\n");
+    ++failures;
+  }
   return failures ? 1 : 0;
 }
