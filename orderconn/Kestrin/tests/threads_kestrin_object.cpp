@@ -4,11 +4,19 @@
 #include "messages/TExecutionReportMessage.h"
 #include "foundation/Startup.h"
 #include "messages/TNewsMessage.h"
+#include "messages/TradeNote/TNewTradeNoteImpl.h"
 #include "orderconn/Kestrin/TDunmarConnectionImpl.h"
 #include "orderconn/Kestrin/tests/KestrinTestSupport.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 #include <memory>
+#include <stdexcept>
+
+// The one piece of TradeNote's library that its classes compiled here need.
+platform::ComModule& TradeNote_tlb::TradeNoteModule() {
+  static platform::ComModule module;
+  return module;
+}
 
 using namespace kestrintest;
 using namespace Kestrin_tlb;
@@ -168,6 +176,84 @@ TEST_F(KestrinObject, FlagPutsReachTheCoreOnlyForTheValuesTheyTake) {
   EXPECT_STREQ(core->ClearMemberID.c_str(), "F123");
   EXPECT_EQ(Call(D(), u"Destroy").hr, S_OK);
   EXPECT_EQ(obj_->Core(), nullptr);
+}
+
+TEST_F(KestrinObject, ASinkThatRaisesIsAFailingSinkAndTheReportItKeptReadsItsOwnTree) {
+  EventSink raising, next;
+  ComPtr<IDispatch> kept;
+  raising.onEvent = [&](const SeenEvent& e, DISPPARAMS*) {
+    if (!e.objects.empty()) kept = ComPtr<IDispatch>(e.objects[0]);
+    throw std::runtime_error("the client's handler failed");
+  };
+  Advise(D(), &raising);
+  Advise(D(), &next);
+  for (int i = 0; i < 2; ++i) {  // a report, then news
+    kept.Reset();
+    {
+      auto report = std::make_unique<TExecutionReportMessage>();
+      report->SetSymbol("TXFA6");
+      TNewsMessage news;
+      news.SetHeadline("Closing early");
+      EXPECT_NO_THROW(i == 0 ? obj_->OnExecutionReport(report.get(), false) : obj_->OnNews(&news));
+    }  // the core frees what it reported
+    EXPECT_EQ(next.events.size(), static_cast<size_t>(i + 1)) << "the sink after the failing one";
+    ASSERT_TRUE(kept);
+    CallResult r = Call(kept.Get(), i == 0 ? u"Symbol" : u"Headline", {}, DISPATCH_PROPERTYGET);
+    EXPECT_EQ(std::u16string(BstrView(r.value.bstrVal)), i == 0 ? u"     " : u"");
+    VariantClear(&r.value);
+  }
+  EXPECT_NO_THROW(obj_->OnLogonReply("Logon OK.", true, 1));
+  EXPECT_EQ(next.events.size(), 3u);
+  kept.Reset();
+  obj_.reset();
+  EXPECT_EQ(raising.refs, 1u);
+  EXPECT_EQ(next.refs, 1u);
+}
+
+// A NewTradeNote of the client's own whose Instance answers what it likes.
+class ForeignNote : public TradeNote_tlb::TNewTradeNoteImpl {
+ public:
+  VARIANT answer{};
+  HRESULT get_Instance(VARIANT* Value) override {
+    *Value = answer;
+    if (answer.vt == VT_DISPATCH && answer.pdispVal) answer.pdispVal->AddRef();
+    if (answer.vt == VT_BSTR) Value->bstrVal = SysAllocString(answer.bstrVal);
+    return S_OK;
+  }
+};
+
+TEST_F(KestrinObject, AnInstanceThatIsNoMessageSendsNothingAndIsFreed) {
+  ASSERT_EQ(obj_->Create(nullptr), S_OK);
+  EventSink counted;
+  BSTR text = SysAllocString(u"not a message");
+  int32_t number = 7;
+  const struct {
+    const char* what;
+    VARIANT v;
+  } cases[] = {
+      {"empty", [] { VARIANT v{}; v.vt = VT_EMPTY; return v; }()},
+      {"a null reference", [] { VARIANT v{}; v.vt = VT_BYREF; return v; }()},
+      {"a typed reference", [&] { VARIANT v{}; v.vt = VT_BYREF | VT_I4; v.plVal = &number; return v; }()},
+      {"a text", [&] { VARIANT v{}; v.vt = VT_BSTR; v.bstrVal = text; return v; }()},
+      {"an object", [&] { VARIANT v{}; v.vt = VT_DISPATCH; v.pdispVal = &counted; return v; }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* note = new ComObject<ForeignNote>();
+    note->AddRef();
+    note->answer = c.v;
+    for (const char16_t* member : {u"NewOrder", u"ReplaceOrder", u"CancelOrder"}) {
+      std::vector<Var> args;
+      args.push_back(Var::Object(static_cast<TradeNote_tlb::INewTradeNote*>(note)));
+      const CallResult r = Call(D(), member, std::move(args));
+      // A note answers only for INewTradeNote.
+      EXPECT_EQ(r.hr, std::u16string(member) == u"NewOrder" ? S_OK : DISP_E_TYPEMISMATCH) << Utf8FromUtf16(member);
+    }
+    note->Release();
+    EXPECT_EQ(counted.refs, 1u);
+  }
+  SysFreeString(text);
+  EXPECT_TRUE(counted.events.empty());
 }
 
 }  // namespace
