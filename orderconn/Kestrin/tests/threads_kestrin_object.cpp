@@ -256,4 +256,47 @@ TEST_F(KestrinObject, AnInstanceThatIsNoMessageSendsNothingAndIsFreed) {
   EXPECT_TRUE(counted.events.empty());
 }
 
+// A sink that unadvises itself from its source when it is let go, as a
+// self-deleting sink's destructor may; the source is known only by a plain pointer.
+class UnadvisingSink final : public IDispatch {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_IDunmarConnectionEvents) {
+      *ppv = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    const ULONG n = --refs;
+    if (n == 0) unadvised = Unadvise(source, cookie);
+    return n;
+  }
+  HRESULT GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return S_OK; }
+
+  IDispatch* source = nullptr;
+  DWORD cookie = 0;
+  ULONG refs = 1;
+  HRESULT unadvised = S_FALSE;  // until the call back
+};
+
+TEST_F(KestrinObject, ASinkThatCallsBackAsTheLastReleaseLetsItGoDoesNotDeleteTheObjectTwice) {
+  UnadvisingSink sink;
+  sink.source = D();
+  sink.cookie = Advise(D(), &sink);
+  ASSERT_NE(sink.cookie, 0u);
+  sink.Release();  // the object's point holds it alone now
+  obj_.reset();    // the last release lets the sink go, which calls back into the object
+  EXPECT_EQ(sink.unadvised, CONNECT_E_NOCONNECTION);  // its slot was already empty
+}
+
 }  // namespace
