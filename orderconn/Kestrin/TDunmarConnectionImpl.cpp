@@ -47,7 +47,9 @@ M* MessageOf(I* object) {
   VariantInit(&v);
   if (FAILED(object->get_Instance(&v))) return nullptr;
   // VT_BYREF alone: the object lends its message; there is nothing to clear.
-  return v.vt == VT_BYREF ? static_cast<M*>(v.byref) : nullptr;
+  if (v.vt == VT_BYREF) return static_cast<M*>(v.byref);
+  VariantClear(&v);  // any other answer is no message, but still the caller's to free
+  return nullptr;
 }
 
 // A TradeNote object by class identifier, in any server context and, when that
@@ -59,6 +61,26 @@ I* CreateTradeNoteObject(REFCLSID clsid) {
   if (hr == E_INVALIDARG) hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, I::iid, &p);
   return SUCCEEDED(hr) ? static_cast<I*>(p) : nullptr;
 }
+
+// A TradeNote object lent the core's tree for one event. Whatever way the
+// event ends, the object gets its own tree back before it is released: a sink
+// may have kept it, and the core frees its tree once the callback returns.
+class LentTree {
+ public:
+  LentTree(IUnknown* object, TMdMessage* shown, UFC::MTree* tree) : object_(object), shown_(shown) {
+    if (shown_) shown_->SetTree(tree);
+  }
+  ~LentTree() {
+    if (shown_) shown_->RestoreOwnTree();
+    object_->Release();
+  }
+  LentTree(const LentTree&) = delete;
+  LentTree& operator=(const LentTree&) = delete;
+
+ private:
+  IUnknown* object_;
+  TMdMessage* shown_;
+};
 
 HRESULT Fail(const std::string& description) {
   const std::u16string text = Utf16FromUtf8(description);
@@ -337,13 +359,8 @@ void TDunmarConnectionImpl::OnExecutionReport(TBaseMessage* report, bool possibl
   auto* object = CreateTradeNoteObject<TradeNote_tlb::IExecutionReportMessage>(TradeNote_tlb::CLSID_ExecutionReportMessage);
   if (object == nullptr) return;  // no TradeNote object, no event
   TBaseMessage* shown = MessageOf<TBaseMessage>(object);
-  if (shown != nullptr) {
-    shown->SetTree(report->GetTree());
-    Fire_OnExecutionReport(object, possibleDuplicate ? 1 : 0);
-    // A sink may keep the object: it must never reach the core's tree once the event is over.
-    shown->RestoreOwnTree();
-  }
-  object->Release();
+  LentTree lent(object, shown, report->GetTree());
+  if (shown != nullptr) Fire_OnExecutionReport(object, possibleDuplicate ? 1 : 0);
 }
 
 void TDunmarConnectionImpl::OnRecoverFinished(int count) {
@@ -357,12 +374,8 @@ void TDunmarConnectionImpl::OnNews(TNewsMessage* news) {
   auto* object = CreateTradeNoteObject<TradeNote_tlb::INewsMessage>(TradeNote_tlb::CLSID_NewsMessage);
   if (object == nullptr) return;
   TNewsMessage* shown = MessageOf<TNewsMessage>(object);
-  if (shown != nullptr) {
-    shown->SetTree(news->GetTree());
-    Fire_OnNews(object);
-    shown->RestoreOwnTree();
-  }
-  object->Release();
+  LentTree lent(object, shown, news->GetTree());
+  if (shown != nullptr) Fire_OnNews(object);
 }
 
 }  // namespace Kestrin_tlb

@@ -2,9 +2,11 @@
 // The event proxy of DunmarConnection: fires each event of
 // IDunmarConnectionEvents on every sink connected to the object's connection
 // point, in slot order, through the sink's IDispatch::Invoke.
+#include "foundation/Log.h"
 #include "orderconn/Kestrin/Kestrin_tlb.h"
 #include "platform/com/ConnectionPoint.h"
 
+#include <exception>
 #include <initializer_list>
 
 namespace Kestrin_tlb {
@@ -72,9 +74,16 @@ class TEvents_DunmarConnection {
       platform::DISPPARAMS params{count ? argv : nullptr, nullptr, count, 0};
       platform::VARIANT result;
       platform::VariantInit(&result);
-      // A failing sink does not stop the others.
-      sink->Invoke(dispid, platform::IID_NULL, kEventLocale, platform::DISPATCH_METHOD, &params,
-                   wantResult ? &result : nullptr, nullptr, nullptr);
+      // A failing sink does not stop the others, nor does one that raises
+      // (which no sink should; nothing of it may reach the core that fired).
+      try {
+        sink->Invoke(dispid, platform::IID_NULL, kEventLocale, platform::DISPATCH_METHOD, &params,
+                     wantResult ? &result : nullptr, nullptr, nullptr);
+      } catch (const std::exception& e) {
+        UFC::WriteDebugLog(" DunmarConnection sink failed in event %d: %s", static_cast<int>(dispid), e.what());
+      } catch (...) {
+        UFC::WriteDebugLog(" DunmarConnection sink failed in event %d", static_cast<int>(dispid));
+      }
       platform::VariantClear(&result);
       for (UINT k = 0; k < count; ++k) platform::VariantClear(&argv[k]);
     });

@@ -41,6 +41,11 @@ struct ComMultiThreadModel {
   static ULONG Decrement(Counter& c) { return --c; }
 };
 
+// The count a dying object carries through its final release: an AddRef and
+// Release made meanwhile (a sink let go there may call back into its source)
+// can never bring it to 0 again and delete the object twice.
+inline constexpr ULONG kFinalReleaseCount = 0x40000000;
+
 template <class ThreadModel>
 class ComObjectRootEx {
  public:
@@ -99,6 +104,7 @@ class ComObject final : public T {
  public:
   ComObject() { T::GetModule().Lock(); }
   ~ComObject() {
+    this->m_dwRef = kFinalReleaseCount;
     this->FinalRelease();
     T::GetModule().Unlock();
   }
@@ -162,6 +168,7 @@ class ComAggObject final : public IUnknown {
  public:
   explicit ComAggObject(IUnknown* outer) : contained_(outer) { T::GetModule().Lock(); }
   ~ComAggObject() {
+    refs_ = kFinalReleaseCount;
     contained_.FinalRelease();
     T::GetModule().Unlock();
   }

@@ -93,11 +93,20 @@ class ConnectionPointImpl final : public IConnectionPoint {
   void UnadviseAll();
   // Calls f(sink) for every connected sink in slot order. Each sink is held for
   // the call, so a sink may disconnect itself (or others) from inside it.
+  // Should f raise, the sinks not yet called are let go before it passes on.
   template <class F>
   void ForEachSink(F&& f) {
-    std::vector<IUnknown*> snapshot = Snapshot();
-    for (IUnknown* sink : snapshot) {
+    struct Held {
+      std::vector<IUnknown*> sinks;
+      size_t next = 0;
+      ~Held() {
+        while (next < sinks.size()) sinks[next++]->Release();
+      }
+    } held{Snapshot()};
+    while (held.next < held.sinks.size()) {
+      IUnknown* sink = held.sinks[held.next];
       f(sink);
+      ++held.next;
       sink->Release();
     }
   }

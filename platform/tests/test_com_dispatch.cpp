@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 using namespace platform;
@@ -410,6 +411,27 @@ TEST(ConnectionPoint, EightSlotsFirstFreeFirstAndCookiesChecked) {
   e.Reset();
   for (DWORD c = 2; c <= 8; ++c) EXPECT_EQ(container.point.Unadvise(c), S_OK);
   EXPECT_EQ(TestModule().GetLockCount(), 9);  // the test still holds its sinks
+}
+
+TEST(ConnectionPoint, AWalkCutShortByAnExceptionLetsGoOfEverySinkItHeld) {
+  Container container;
+  std::vector<ComPtr<ITestCalc>> sinks;
+  for (int i = 0; i < 3; ++i) {
+    sinks.push_back(NewCalc());
+    DWORD cookie = 0;
+    ASSERT_EQ(container.point.Advise(sinks.back().Get(), &cookie), S_OK);
+  }
+  int called = 0;
+  EXPECT_THROW(container.point.ForEachSink([&](IUnknown*) {
+    ++called;
+    throw std::runtime_error("a sink's call failed");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(called, 1);
+  container.point.UnadviseAll();
+  const int live = TestModule().GetLockCount();
+  sinks.clear();  // the last references: nothing else may hold the sinks
+  EXPECT_EQ(TestModule().GetLockCount(), live - 3);
 }
 
 namespace {

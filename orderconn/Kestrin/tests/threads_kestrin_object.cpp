@@ -4,11 +4,19 @@
 #include "messages/TExecutionReportMessage.h"
 #include "foundation/Startup.h"
 #include "messages/TNewsMessage.h"
+#include "messages/TradeNote/TNewTradeNoteImpl.h"
 #include "orderconn/Kestrin/TDunmarConnectionImpl.h"
 #include "orderconn/Kestrin/tests/KestrinTestSupport.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 #include <memory>
+#include <stdexcept>
+
+// The one piece of TradeNote's library that its classes compiled here need.
+platform::ComModule& TradeNote_tlb::TradeNoteModule() {
+  static platform::ComModule module;
+  return module;
+}
 
 using namespace kestrintest;
 using namespace Kestrin_tlb;
@@ -168,6 +176,127 @@ TEST_F(KestrinObject, FlagPutsReachTheCoreOnlyForTheValuesTheyTake) {
   EXPECT_STREQ(core->ClearMemberID.c_str(), "F123");
   EXPECT_EQ(Call(D(), u"Destroy").hr, S_OK);
   EXPECT_EQ(obj_->Core(), nullptr);
+}
+
+TEST_F(KestrinObject, ASinkThatRaisesIsAFailingSinkAndTheReportItKeptReadsItsOwnTree) {
+  EventSink raising, next;
+  ComPtr<IDispatch> kept;
+  raising.onEvent = [&](const SeenEvent& e, DISPPARAMS*) {
+    if (!e.objects.empty()) kept = ComPtr<IDispatch>(e.objects[0]);
+    throw std::runtime_error("the client's handler failed");
+  };
+  Advise(D(), &raising);
+  Advise(D(), &next);
+  for (int i = 0; i < 2; ++i) {  // a report, then news
+    kept.Reset();
+    {
+      auto report = std::make_unique<TExecutionReportMessage>();
+      report->SetSymbol("TXFA6");
+      TNewsMessage news;
+      news.SetHeadline("Closing early");
+      EXPECT_NO_THROW(i == 0 ? obj_->OnExecutionReport(report.get(), false) : obj_->OnNews(&news));
+    }  // the core frees what it reported
+    EXPECT_EQ(next.events.size(), static_cast<size_t>(i + 1)) << "the sink after the failing one";
+    ASSERT_TRUE(kept);
+    CallResult r = Call(kept.Get(), i == 0 ? u"Symbol" : u"Headline", {}, DISPATCH_PROPERTYGET);
+    EXPECT_EQ(std::u16string(BstrView(r.value.bstrVal)), i == 0 ? u"     " : u"");
+    VariantClear(&r.value);
+  }
+  EXPECT_NO_THROW(obj_->OnLogonReply("Logon OK.", true, 1));
+  EXPECT_EQ(next.events.size(), 3u);
+  kept.Reset();
+  obj_.reset();
+  EXPECT_EQ(raising.refs, 1u);
+  EXPECT_EQ(next.refs, 1u);
+}
+
+// A NewTradeNote of the client's own whose Instance answers what it likes.
+class ForeignNote : public TradeNote_tlb::TNewTradeNoteImpl {
+ public:
+  VARIANT answer{};
+  HRESULT get_Instance(VARIANT* Value) override {
+    *Value = answer;
+    if (answer.vt == VT_DISPATCH && answer.pdispVal) answer.pdispVal->AddRef();
+    if (answer.vt == VT_BSTR) Value->bstrVal = SysAllocString(answer.bstrVal);
+    return S_OK;
+  }
+};
+
+TEST_F(KestrinObject, AnInstanceThatIsNoMessageSendsNothingAndIsFreed) {
+  ASSERT_EQ(obj_->Create(nullptr), S_OK);
+  EventSink counted;
+  BSTR text = SysAllocString(u"not a message");
+  int32_t number = 7;
+  const struct {
+    const char* what;
+    VARIANT v;
+  } cases[] = {
+      {"empty", [] { VARIANT v{}; v.vt = VT_EMPTY; return v; }()},
+      {"a null reference", [] { VARIANT v{}; v.vt = VT_BYREF; return v; }()},
+      {"a typed reference", [&] { VARIANT v{}; v.vt = VT_BYREF | VT_I4; v.plVal = &number; return v; }()},
+      {"a text", [&] { VARIANT v{}; v.vt = VT_BSTR; v.bstrVal = text; return v; }()},
+      {"an object", [&] { VARIANT v{}; v.vt = VT_DISPATCH; v.pdispVal = &counted; return v; }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* note = new ComObject<ForeignNote>();
+    note->AddRef();
+    note->answer = c.v;
+    for (const char16_t* member : {u"NewOrder", u"ReplaceOrder", u"CancelOrder"}) {
+      std::vector<Var> args;
+      args.push_back(Var::Object(static_cast<TradeNote_tlb::INewTradeNote*>(note)));
+      const CallResult r = Call(D(), member, std::move(args));
+      // A note answers only for INewTradeNote.
+      EXPECT_EQ(r.hr, std::u16string(member) == u"NewOrder" ? S_OK : DISP_E_TYPEMISMATCH) << Utf8FromUtf16(member);
+    }
+    note->Release();
+    EXPECT_EQ(counted.refs, 1u);
+  }
+  SysFreeString(text);
+  EXPECT_TRUE(counted.events.empty());
+}
+
+// A sink that unadvises itself from its source when it is let go, as a
+// self-deleting sink's destructor may; the source is known only by a plain pointer.
+class UnadvisingSink final : public IDispatch {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_IDunmarConnectionEvents) {
+      *ppv = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    const ULONG n = --refs;
+    if (n == 0) unadvised = Unadvise(source, cookie);
+    return n;
+  }
+  HRESULT GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override { return S_OK; }
+
+  IDispatch* source = nullptr;
+  DWORD cookie = 0;
+  ULONG refs = 1;
+  HRESULT unadvised = S_FALSE;  // until the call back
+};
+
+TEST_F(KestrinObject, ASinkThatCallsBackAsTheLastReleaseLetsItGoDoesNotDeleteTheObjectTwice) {
+  UnadvisingSink sink;
+  sink.source = D();
+  sink.cookie = Advise(D(), &sink);
+  ASSERT_NE(sink.cookie, 0u);
+  sink.Release();  // the object's point holds it alone now
+  obj_.reset();    // the last release lets the sink go, which calls back into the object
+  EXPECT_EQ(sink.unadvised, CONNECT_E_NOCONNECTION);  // its slot was already empty
 }
 
 }  // namespace
