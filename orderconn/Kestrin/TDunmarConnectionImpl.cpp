@@ -251,9 +251,7 @@ HRESULT TDunmarConnectionImpl::OrderStatusRequest(TradeNote_tlb::IOrderStatusReq
 HRESULT TDunmarConnectionImpl::NewsRequest(TradeNote_tlb::INewsMessage* NewsReq) {
   return WithCore("NewsRequest", [&](auto& c) {
     // A news request is of the market-data family, reached through IMDBaseMessage's Instance.
-    if (TNewsMessage* m = MessageOf<TNewsMessage>(NewsReq)) {
-      if constexpr (requires { c.NewsRequest(m); }) c.NewsRequest(m);
-    }
+    if (TNewsMessage* m = MessageOf<TNewsMessage>(NewsReq)) c.NewsRequest(m);
   });
 }
 
