@@ -127,9 +127,10 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
   std::vector<pollfd> fds;
   fds.reserve(peers_.size() + 1);
   fds.push_back({listening ? listenFd_ : -1, POLLIN, 0});
+  ReleaseHeld();
   for (const auto& peer : peers_) {
-    // A client waiting for room for its large frame is left unread meanwhile.
-    const short in = peer->waitingFor == 0 ? POLLIN : 0;
+    // A client waiting for room for its large frame, or held back, is left unread meanwhile.
+    const short in = peer->waitingFor == 0 && !peer->held ? POLLIN : 0;
     fds.push_back({peer->Fd(), static_cast<short>(in | (peer->HasBacklog() ? POLLOUT : 0)), 0});
   }
   auto wait = std::min(maxWait, std::chrono::duration_cast<std::chrono::milliseconds>(nextPing_ - now));
@@ -149,7 +150,7 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
       QarnPeer& peer = *peers_[i];
       const short events = fds[i + 1].revents;
       if (peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      if (peer.waitingFor > 0) {
+      if (peer.waitingFor > 0 || peer.held) {
         Drop(peer, "it closed the connection");  // hung up while it waited
         continue;
       }
@@ -416,7 +417,20 @@ void QarnBroker::Route(QarnPeer& from, const AnsiString& subject, const AnsiStri
       shared = std::move(copy);
     }
     SendTo(peer, shared);
+    if (!from.held && Congested(peer, Clock::now())) from.held = true;
   });
+}
+
+bool QarnBroker::Congested(const QarnPeer& peer, Clock::time_point now) const {
+  return !peer.closing && peer.Backlog() > options_.maxBacklog / 2 && now - peer.LastProgress() < kStallTime;
+}
+
+void QarnBroker::ReleaseHeld() {
+  // Held publishers go on together once no client is both far behind and still reading.
+  const auto now = Clock::now();
+  for (const auto& peer : peers_)
+    if (Congested(*peer, now)) return;
+  for (const auto& peer : peers_) peer->held = false;
 }
 
 void QarnBroker::SendTo(QarnPeer& peer, const Frame& frame) {
@@ -445,7 +459,7 @@ void QarnBroker::Ping() {
   for (const auto& peer : peers_) {
     if (peer->closing) continue;
     // One that waits for room for its frame is unread through no fault of its own.
-    if (peer->waitingFor > 0) peer->Heard();
+    if (peer->waitingFor > 0 || peer->held) peer->Heard();
     if (now - peer->LastHeard() > options_.pingTimeout) {
       Drop(*peer, peer->IsGreeted() ? "it stopped answering pings" : "it never sent its connect message");
       continue;

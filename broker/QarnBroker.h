@@ -37,10 +37,16 @@ struct QarnOptions {
 // silent; drops a client whose backlog passes the bound so that it cannot
 // stall the others. Each turn reads at most kReadBudget bytes from each
 // client, so that one flooding client neither starves the others nor fills
-// the memory. Message contents are never logged.
+// the memory; a publisher that feeds a client with a long backlog is left
+// unread while that client still takes its frames, so that a subscriber that
+// reads is not dropped because another publishes faster. Message contents
+// are never logged.
 class QarnBroker {
  public:
   static constexpr size_t kReadBudget = 64 * 1024;
+  // A client whose backlog passes half its bound and that writes nothing of
+  // it for this long no longer holds back the publishers that feed it.
+  static constexpr std::chrono::milliseconds kStallTime{2000};
 
   explicit QarnBroker(QarnOptions options);
   ~QarnBroker();
@@ -81,6 +87,8 @@ class QarnBroker {
              const unsigned char* frame, size_t size);
   void SendTo(QarnPeer& peer, const Frame& frame);
   void SendHeader(QarnPeer& peer, int act);
+  bool Congested(const QarnPeer& peer, Clock::time_point now) const;
+  void ReleaseHeld();
   void Ping();
   void Drop(QarnPeer& peer, const std::string& why);
   void Sweep();

@@ -64,6 +64,7 @@ void QarnPeer::TrimInput(size_t keep) {
 
 bool QarnPeer::Queue(const Frame& frame, size_t limit) {
   if (backlog_ + frame->size() > limit) return false;
+  if (output_.empty()) lastProgress_ = Clock::now();
   output_.push_back(frame);
   backlog_ += frame->size();
   return true;
@@ -90,6 +91,7 @@ bool QarnPeer::Flush() {
     }
     size_t written = static_cast<size_t>(n);
     backlog_ -= written;
+    if (written > 0) lastProgress_ = Clock::now();
     while (written > 0) {
       const size_t left = output_.front()->size() - outputOffset_;
       if (written < left) {

@@ -49,6 +49,8 @@ class QarnPeer {
   bool HasBacklog() const { return !output_.empty(); }
   size_t Backlog() const { return backlog_; }
 
+  // When its backlog last shrank, or began.
+  Clock::time_point LastProgress() const { return lastProgress_; }
   Clock::time_point LastHeard() const { return lastHeard_; }
   void Heard() { lastHeard_ = Clock::now(); }
 
@@ -57,6 +59,8 @@ class QarnPeer {
   // peer's next frame, and the amount it waits for when none was free.
   size_t reserved = 0;
   size_t waitingFor = 0;
+  // Left unread while a client it publishes to works through a long backlog.
+  bool held = false;
   uint64_t routeMark = 0;  // QarnRoutes' mark of the frame last routed here
 
  private:
@@ -70,6 +74,7 @@ class QarnPeer {
   size_t outputOffset_ = 0;  // bytes of output_.front() already written
   size_t backlog_ = 0;
   Clock::time_point lastHeard_;
+  Clock::time_point lastProgress_;
 };
 
 }  // namespace qarn

@@ -271,6 +271,48 @@ TEST_F(QarnHostileTest, AFloodReachesAReadingSubscriberWholeAndOthersAreServed) 
   }
 }
 
+// A subscriber that reads, only slower than a flooder publishes, holds the
+// flooder back instead of being dropped at its bound; a pair beside them
+// goes on meanwhile.
+TEST_F(QarnHostileTest, ASlowReaderHoldsBackTheFlooderInsteadOfBeingDropped) {
+  Start({"--max-backlog", "4194304"});
+  auto a = Connected("A"), b = Connected("B", {"PAIR"});
+  Settle(*a, *b);
+  Raw slow(port_);
+  ASSERT_TRUE(slow.Send(rawbus::Hello("SLOW")));
+  ASSERT_EQ(slow.Next().act, 70);
+  ASSERT_TRUE(slow.Send(rawbus::Regist({{"FLOOD", "all"}})));
+  Raw flooder(port_);
+  ASSERT_TRUE(flooder.Send(rawbus::Hello("FLOODER")));
+  ASSERT_EQ(flooder.Next().act, 70);
+  ASSERT_TRUE(flooder.Send(rawbus::Data("FLOOD", "o", UFC::MTree())));
+  ASSERT_EQ(slow.Next().subject, "FLOOD");  // the registration stands
+
+  constexpr int kFrames = 250;  // 15 MB, well above the bound
+  rawbus::Bytes all;
+  const std::string padding(60000, 's');
+  for (int i = 0; i < kFrames; ++i) {
+    UFC::MTree tree;
+    tree.AddInt("N", i);
+    tree.Add(new UFC::MNode("PAD", padding.c_str()));
+    const rawbus::Bytes frame = rawbus::Data("FLOOD", "o", tree);
+    all.insert(all.end(), frame.begin(), frame.end());
+  }
+  std::atomic<bool> sent{false};
+  std::thread flood([&] { sent = flooder.Send(all); });
+  int received = 0;
+  for (; received < kFrames; ++received) {
+    const auto frame = slow.Next(std::chrono::seconds(60));
+    if (frame.subject != "FLOOD") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // about 6 MB/s
+    if (received == 20) ExpectServed(*a, *b, 3);
+  }
+  flood.join();
+  EXPECT_TRUE(sent.load());
+  EXPECT_EQ(received, kFrames) << broker_->Log();
+  EXPECT_EQ(broker_->Log().find("dropped"), std::string::npos) << broker_->Log();
+}
+
 // A frame above what a client may publish is refused at its header and only
 // its sender goes; one of exactly that size is carried.
 TEST_F(QarnHostileTest, AnOversizedFrameDropsOnlyItsSender) {
