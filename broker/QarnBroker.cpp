@@ -146,12 +146,16 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
   if (ready > 0) {
     // peers_ may grow while we go; fds holds the ones polled, in the same order.
     const size_t polled = fds.size() - 1;
-    for (size_t i = 0; i < polled; ++i) {
+    // Starting with another client each turn, so that cutting a turn short favours nobody.
+    const size_t first = polled == 0 ? 0 : static_cast<size_t>(turns_++ % polled);
+    fedCongested_ = false;
+    for (size_t k = 0; k < polled; ++k) {
+      const size_t i = (first + k) % polled;
       QarnPeer& peer = *peers_[i];
       const short events = fds[i + 1].revents;
       if (peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
       if (peer.waitingFor > 0 || peer.held) {
-        Drop(peer, "it closed the connection");  // hung up while it waited
+        if (events & (POLLHUP | POLLERR)) Drop(peer, "it closed the connection");  // hung up while it waited
         continue;
       }
       try {
@@ -159,6 +163,9 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
       } catch (const std::bad_alloc&) {
         Drop(peer, "its input could not be held in memory");
       }
+      // Once a client far behind has been fed, the rest wait for the next
+      // turn, after a flush: its backlog grows by one read per turn at most.
+      if (fedCongested_) break;
     }
     if (fds[0].revents & POLLIN) Accept();
   }
@@ -417,7 +424,7 @@ void QarnBroker::Route(QarnPeer& from, const AnsiString& subject, const AnsiStri
       shared = std::move(copy);
     }
     SendTo(peer, shared);
-    if (!from.held && Congested(peer, Clock::now())) from.held = true;
+    if (Congested(peer, Clock::now())) from.held = fedCongested_ = true;
   });
 }
 

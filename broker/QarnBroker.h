@@ -102,6 +102,8 @@ class QarnBroker {
   QarnRoutes routes_;
   size_t reserved_ = 0;                // of options_.maxPendingInput
   std::deque<QarnPeer*> waiting_;      // for room for a large frame, first come first served
+  uint64_t turns_ = 0;
+  bool fedCongested_ = false;  // this turn routed a frame to a client far behind
   Clock::time_point nextPing_;
   Clock::time_point listenPausedUntil_;
   Clock::time_point nextShedLog_;

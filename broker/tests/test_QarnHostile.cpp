@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -46,7 +45,8 @@ std::string ReadFile(const std::string& path) {
 // The qarn program as a child, optionally with fewer descriptors allowed.
 class Broker {
  public:
-  Broker(const std::string& folder, std::vector<std::string> extra, rlim_t maxFiles = 0)
+  // limits: resource limits of the child alone (RLIMIT_NOFILE, RLIMIT_AS, ...).
+  Broker(const std::string& folder, std::vector<std::string> extra, std::vector<std::pair<int, rlim_t>> limits = {})
       : portFile_(folder + "/qarn.port"), log_(folder + "/qarn.log") {
     std::vector<std::string> args = {QARN_PROGRAM, "--port", "0"};
     if (std::find(extra.begin(), extra.end(), "--port-file") == extra.end()) {
@@ -57,22 +57,26 @@ class Broker {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    // The child inherits the limit; this process gets its own back at once.
-    rlimit saved{};
-    getrlimit(RLIMIT_NOFILE, &saved);
-    if (maxFiles > 0) {
-      rlimit lowered = saved;
-      lowered.rlim_cur = maxFiles;
-      setrlimit(RLIMIT_NOFILE, &lowered);
+    std::vector<std::pair<int, rlimit>> lowered;
+    for (const auto& [resource, value] : limits) {
+      rlimit limit{};
+      getrlimit(resource, &limit);
+      limit.rlim_cur = value;
+      lowered.emplace_back(resource, limit);
     }
-    if (posix_spawn(&pid_, QARN_PROGRAM, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    if (maxFiles > 0) setrlimit(RLIMIT_NOFILE, &saved);
-    posix_spawn_file_actions_destroy(&actions);
+    // Only async-signal-safe calls between fork and exec: this process has threads.
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0) _exit(127);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      for (const auto& [resource, limit] : lowered) setrlimit(resource, &limit);
+      execve(QARN_PROGRAM, argv.data(), environ);
+      _exit(127);
+    }
   }
   ~Broker() {
     if (pid_ > 0) {
@@ -191,8 +195,8 @@ struct Client {
 
 class QarnHostileTest : public ::testing::Test {
  protected:
-  void Start(std::vector<std::string> extra = {}, rlim_t maxFiles = 0) {
-    broker_ = std::make_unique<Broker>(dir_.Path(), std::move(extra), maxFiles);
+  void Start(std::vector<std::string> extra = {}, std::vector<std::pair<int, rlim_t>> limits = {}) {
+    broker_ = std::make_unique<Broker>(dir_.Path(), std::move(extra), std::move(limits));
     port_ = broker_->WaitListening();
     ASSERT_GT(port_, 0) << broker_->Log();
   }
@@ -367,6 +371,43 @@ TEST_F(QarnHostileTest, AnOversizedFrameDropsOnlyItsSender) {
   EXPECT_NE(broker_->Log().find("above the limit of 1048576"), std::string::npos) << broker_->Log();
 }
 
+// With little address space, many large frames at once cannot all be held:
+// the broker drops the clients whose frames it cannot hold and goes on.
+TEST_F(QarnHostileTest, RunningShortOfMemoryEndsNoMoreThanSomeClients) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  Start({}, {{RLIMIT_AS, 24u << 20}});
+  auto a = Connected("A"), b = Connected("B", {"PAIR"});
+  Settle(*a, *b);
+  auto sub = Connected("SUB", {"BIG"});
+  constexpr int kSenders = 40;
+  const rawbus::Bytes frame = rawbus::DataOfSize("BIG", 1000000, 1);
+  std::vector<std::unique_ptr<Raw>> senders;
+  std::vector<size_t> sent(kSenders, 0);
+  for (int i = 0; i < kSenders; ++i) {
+    senders.push_back(std::make_unique<Raw>(port_));
+    ASSERT_TRUE(senders.back()->Send(rawbus::Hello("BIG" + std::to_string(i))));
+    ASSERT_EQ(senders.back()->Next().act, 70);
+    fcntl(senders.back()->Fd(), F_SETFL, O_NONBLOCK);
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (bool busy = true; busy && std::chrono::steady_clock::now() < until;) {
+    busy = false;
+    for (int i = 0; i < kSenders; ++i) {
+      size_t& done = sent[static_cast<size_t>(i)];
+      if (done == frame.size()) continue;
+      const ssize_t n = send(senders[static_cast<size_t>(i)]->Fd(), frame.data() + done, frame.size() - done,
+                             MSG_NOSIGNAL);
+      if (n > 0) done += static_cast<size_t>(n);
+      if (n < 0 && errno != EAGAIN) done = frame.size();  // dropped
+      busy = busy || done < frame.size();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(broker_->WaitExit(std::chrono::seconds(1)), -1) << "the broker must still run\n" << broker_->Log();
+  ExpectServed(*a, *b, 3);
+  EXPECT_GT(sub->Count("BIG"), 0u);
+}
+
 // One client registering without end is cut at its bound; the same pair
 // registered over and over costs nothing and still gets each frame once.
 TEST_F(QarnHostileTest, ARegistrationFloodDropsOnlyTheFlooder) {
@@ -409,7 +450,7 @@ TEST_F(QarnHostileTest, ARegistrationFloodDropsOnlyTheFlooder) {
 // instead of polling the listener in a busy loop, and takes clients again
 // once descriptors are free.
 TEST_F(QarnHostileTest, RunningOutOfDescriptorsDoesNotSpin) {
-  Start({}, 32);
+  Start({}, {{RLIMIT_NOFILE, 32}});
   std::vector<std::unique_ptr<Raw>> held;
   bool refused = false;
   while (!refused && held.size() < 64) {

@@ -150,6 +150,7 @@ TEST_F(QarnLimitsTest, RoutesEveryCombinationOfAll) {
     EXPECT_EQ(twice.subjects.size(), round == 0 ? 1u : 0u);
     EXPECT_TRUE(clients["D"]->subjects.empty());
     Queue(twice, rawbus::Unregist("S", "x"));
+    Settle();  // handled before the next frame: clients are read in no fixed order
   }
 }
 
