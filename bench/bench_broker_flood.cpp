@@ -1,7 +1,8 @@
 // Delivery latency (p50, p99) of one publisher/subscriber pair of small
-// trees through qarn, on an idle broker and beside a client that publishes
-// 60 KB frames at full speed to a subscriber that reads them; with the
-// broker's peak resident memory and the flood's delivered rate.
+// trees through qarn: on an idle broker (mode 0), beside a client that
+// publishes 60 KB frames at full speed to a subscriber that reads them
+// (mode 1, with the flood's delivered rate), and beside a client holding
+// 16384 registrations (mode 2); with the broker's peak resident memory.
 #include "broker/tests/RawFrames.h"
 #include "foundation/Log.h"
 #include "foundation/MApp.h"
@@ -194,8 +195,25 @@ void SmallTree(UFC::MTree& tree, int n) {
   tree.AddInt("38", 3);
 }
 
+// A client that holds many registrations and reads nothing it does not get.
+class Registrations {
+ public:
+  Registrations() : raw_(BrokerProcess::Get().Port()) {
+    raw_.Send(rawbus::Hello("MANY"));
+    raw_.Next();
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int i = 0; i < 16384; ++i) pairs.emplace_back("R" + std::to_string(i), "o");
+    raw_.Send(rawbus::Regist(pairs));
+  }
+
+ private:
+  rawbus::Raw raw_;
+};
+
 void PairLatency(benchmark::State& state) {
-  const bool flooded = state.range(0) != 0;
+  const bool flooded = state.range(0) == 1;
+  std::unique_ptr<Registrations> registrations;
+  if (state.range(0) == 2) registrations = std::make_unique<Registrations>();
   UFC::EnableDebugLog(0);
   Node a("UNUSED"), b("PAIR");
   UFC::MTree tree;
@@ -238,7 +256,7 @@ void PairLatency(benchmark::State& state) {
   }
   state.counters["broker_peak_MB"] = BrokerProcess::Get().PeakMegabytes();
 }
-BENCHMARK(PairLatency)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(PairLatency)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
