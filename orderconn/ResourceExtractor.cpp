@@ -1,7 +1,5 @@
 #include "orderconn/ResourceExtractor.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,17 +21,6 @@ AnsiString ResourceName(int id) {
   return name;
 }
 
-// Creates an empty file under a name that nobody else uses (mkostemp makes
-// it atomically, whatever the process, its PID namespace or the thread);
-// empty when it cannot.
-AnsiString CreateUniqueTempFile(const AnsiString& path) {
-  std::string name = std::string(SafeStr(path)) + ".XXXXXX";
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return AnsiString();
-  close(fd);
-  return AnsiString(name.c_str());
-}
-
 }  // namespace
 
 ResourceExtractor::ResourceExtractor(platform::ModuleHandle module, const AnsiString& baseFolder)
@@ -48,18 +35,24 @@ AnsiString ResourceExtractor::ExtractResource(int id, const char* type) const {
     return AnsiString();
   }
   const AnsiString path = TempFolder() + "/" + fileName;
-  AnsiString temp;
+  // A file left at path itself is simply replaced below.
+  RemoveAbandonedTempFiles(SafeStr(TempFolder()), std::string(SafeStr(fileName)) + ".");
+  LockedTempFile temp;
   try {
     TResource resource(module_, ResourceName(id).c_str(), type);
-    temp = CreateUniqueTempFile(path);
-    if (temp.Length() == 0) throw Exception(std::string("Create file in ") + SafeStr(TempFolder()) + " failed.");
-    resource.SaveToFile(temp.c_str());
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    temp = CreateLockedTempFile(std::string(SafeStr(path)) + ".");
+    if (temp.fd < 0) throw Exception(std::string("Create file in ") + SafeStr(TempFolder()) + " failed.");
+    resource.SaveToFile(temp.path.c_str());
+    if (std::rename(temp.path.c_str(), path.c_str()) != 0) {
       throw Exception(std::string("Rename to ") + SafeStr(path) + " failed.");
     }
+    close(temp.fd);
     return path;
   } catch (const std::exception& e) {
-    if (temp.Length() > 0) RemoveFile(temp.c_str());
+    if (temp.fd >= 0) {
+      RemoveFile(temp.path.c_str());
+      close(temp.fd);
+    }
     WriteDebugLog(" Get Resource [%d]failed:%s", id, e.what());
     return AnsiString();
   }

@@ -21,7 +21,8 @@ class ResourceExtractor {
 
   // Writes the resource to "<base>/Temp/<file name>" and returns that path;
   // empty on failure. The file is written under a name of its own and then
-  // renamed into place, so a reader never sees it half written.
+  // renamed into place, so a reader never sees it half written; such files
+  // that a killed run left behind are removed first.
   AnsiString ExtractResource(int id, const char* type) const;
   // Extracts, loads into the layout and deletes the file. True when the
   // layout was read (from the file or, failing that, the built-in bytes).

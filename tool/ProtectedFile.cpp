@@ -4,17 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cardmods/Vexfold/Vexfold.h"
 #include "foundation/AnsiString.h"
 #include "foundation/CompressedData.h"
 #include "foundation/Exception.h"
+#include "foundation/FileException.h"
 #include "foundation/FileStream.h"
+#include "foundation/FileUtil.h"
 #include "platform/core/CodePage.h"
 #include "tool/MD5Hex.h"
 #include "tool/MsgForm.h"
@@ -110,6 +114,67 @@ void CloseQuietly(std::unique_ptr<UFC::FileStream>& stream) {
   stream.reset();
 }
 
+// The new content of a file, written under a name of its own in the target's
+// folder and renamed over the target only once it is whole and on the disk:
+// a failure or a kill midway leaves what was at the target as it was. The
+// hidden name never matches the "*.qv" list, and what a killed run left
+// under it for the same target is removed by the next one.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const char* targetPath) : target_(targetPath) {
+    const std::string::size_type slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    const std::string tempName = "." + name + ".partial-";
+    UFC::RemoveAbandonedTempFiles(folder.empty() ? "/" : folder, tempName);
+    temp_ = UFC::CreateLockedTempFile(folder + "/" + tempName);
+    if (temp_.fd < 0) throw UFC::FileException("File Exception: Open file " + target_ + " failed.");
+    try {
+      stream_ = std::make_unique<UFC::FileStream>(temp_.path.c_str(), O_WRONLY | O_NOFOLLOW);
+      struct stat made {};
+      struct stat opened {};
+      if (::fstat(temp_.fd, &made) != 0 || ::fstat(stream_->Handle(), &opened) != 0 || !SameFile(made, opened)) {
+        throw UFC::FileException("File Exception: Open file " + target_ + " failed.");
+      }
+    } catch (...) {
+      Discard();  // no destructor runs for a constructor that throws
+      throw;
+    }
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile() { Discard(); }
+
+  UFC::FileStream& Stream() { return *stream_; }
+
+  // Gives the file the permission bits of the one it comes from, puts it on
+  // the disk and renames it over the target.
+  void Replace(mode_t mode) {
+    if (::fchmod(stream_->Handle(), mode & 0777) != 0 || ::fsync(stream_->Handle()) != 0) {
+      throw UFC::FileException("File Exception: Write file " + target_ + " failed.");
+    }
+    stream_->Close();
+    if (std::rename(temp_.path.c_str(), target_.c_str()) != 0) {
+      throw UFC::FileException("File Exception: Rename file to " + target_ + " failed.");
+    }
+    temp_.path.clear();
+    Discard();
+  }
+
+  void Discard() {
+    CloseQuietly(stream_);
+    if (!temp_.path.empty()) ::unlink(temp_.path.c_str());
+    temp_.path.clear();
+    if (temp_.fd >= 0) ::close(temp_.fd);  // the lock goes last
+    temp_.fd = -1;
+  }
+
+ private:
+  std::string target_;
+  UFC::LockedTempFile temp_;
+  std::unique_ptr<UFC::FileStream> stream_;
+};
+
 }  // namespace
 
 void EnsureCardCertificateSize() {
@@ -145,8 +210,7 @@ void VerifyCertificate(UFC::PStream& source) {
 
 bool EncodeFile(const char* sourcePath, const char* targetPath) {
   std::unique_ptr<UFC::FileStream> source;
-  std::unique_ptr<UFC::FileStream> target;
-  bool createdTarget = false;
+  std::unique_ptr<ReplacementFile> replacement;
   try {
     const std::optional<struct stat> sourceInfo = StatOf(sourcePath);
     if (sourceInfo && !S_ISREG(sourceInfo->st_mode)) Fail(kNotRegularFile);
@@ -155,8 +219,8 @@ bool EncodeFile(const char* sourcePath, const char* targetPath) {
     if (::fstat(source->Handle(), &opened) != 0 || !S_ISREG(opened.st_mode)) Fail(kNotRegularFile);
     if (const auto existing = StatOf(targetPath); existing && SameFile(*existing, opened)) Fail(kStoreOntoSource);
 
-    target = std::make_unique<UFC::FileStream>(targetPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    createdTarget = true;
+    replacement = std::make_unique<ReplacementFile>(targetPath);
+    UFC::FileStream* const target = &replacement->Stream();
 
     const unsigned char placeholder[kProtectedHeaderSize] = {};
     WriteAll(*target, placeholder, kProtectedHeaderSize);
@@ -181,22 +245,21 @@ bool EncodeFile(const char* sourcePath, const char* targetPath) {
     if (target->Seek(0, 0) != 0) throw UFC::Exception("File Exception: Seek file failed.");
     WriteAll(*target, header, kProtectedHeaderSize);
 
-    target->Close();
+    // Anyone who may read the source may read its stored form, nobody else.
+    replacement->Replace(opened.st_mode);
     source->Close();
     return true;
   } catch (...) {
     ShowFailure("加密錯誤", "不明的加密錯誤.", std::current_exception());
   }
   CloseQuietly(source);
-  CloseQuietly(target);
-  if (createdTarget) ::unlink(targetPath);
+  if (replacement) replacement->Discard();
   return false;
 }
 
 bool DecodeFile(const char* protectedPath, const char* targetPath) {
   std::unique_ptr<UFC::FileStream> source;
-  std::unique_ptr<UFC::FileStream> target;
-  bool createdTarget = false;
+  std::unique_ptr<ReplacementFile> replacement;
   try {
     // Opened for writing too, so a file that could not be deleted afterwards
     // is refused before anything is restored.
@@ -209,8 +272,8 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
     if (ReadFully(*source, header, kProtectedHeaderSize) != kProtectedHeaderSize) Fail(kDamaged);
     VerifyCertificate(*source);
 
-    target = std::make_unique<UFC::FileStream>(targetPath, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    createdTarget = true;
+    replacement = std::make_unique<ReplacementFile>(targetPath);
+    UFC::FileStream* const target = &replacement->Stream();
 
     std::vector<unsigned char> block(kProtectedBlockBufferSize);
     std::vector<unsigned char> output(kProtectedBlockBufferSize);
@@ -233,14 +296,14 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
     const UFC::AnsiString hex = MD5HexString(MD5Digest(output.data(), static_cast<size_t>(lastProduced)));
     if (std::memcmp(hex.c_str(), header, kProtectedHeaderSize) != 0) Fail(kDamaged);
 
-    target->Close();
+    // The stored file's permission bits travelled as the protected file's.
+    replacement->Replace(opened.st_mode);
     source->Close();
     return true;
   } catch (...) {
     ShowFailure("解密錯誤", "不明的解密錯誤", std::current_exception());
   }
-  CloseQuietly(target);
+  if (replacement) replacement->Discard();
   CloseQuietly(source);
-  if (createdTarget) ::unlink(targetPath);
   return false;
 }

@@ -31,7 +31,9 @@ void WriteCertificate(UFC::PStream& target);
 // on success the stream stands at the first data block.
 void VerifyCertificate(UFC::PStream& source);
 
-// Store and restore. Errors are shown in a message box and answered false;
-// a target that the call created is deleted then.
+// Store and restore. The new file is written beside the target and renamed
+// over it only on success, with the permission bits of the file it comes
+// from. Errors are shown in a message box and answered false; whatever was
+// at the target then stays as it was.
 bool EncodeFile(const char* sourcePath, const char* targetPath);
 bool DecodeFile(const char* protectedPath, const char* targetPath);

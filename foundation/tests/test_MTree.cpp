@@ -229,6 +229,20 @@ TEST(MTreeDecoding, EmptyTextValueReadsAsEmpty) {
   EXPECT_EQ(0, s.Length());
 }
 
+// The wire's string length counts the NUL, so 65535 characters is the
+// longest name; one more is refused (below).
+TEST(MTreeDecoding, NameOfTheLargestWireLengthRoundTrips) {
+  const std::string longest(65535, 'n');
+  MTree t;
+  t.Add(new MNode(AnsiString(longest.c_str()), 7));
+  const Bytes enc = Encode(t);
+  EXPECT_EQ(Hex(Bytes{0, 1, 0, 0}), Hex(Bytes(enc.begin() + 4, enc.begin() + 8)));
+  MemoryStream in = wire::Stream(enc);
+  MTree back;
+  back.ReadFrom(in);
+  EXPECT_EQ(7, IntOf(back, longest.c_str()));
+}
+
 TEST(MTreeDecoding, HostileInputsFailCleanly) {
   struct Case {
     const char* what;
@@ -377,6 +391,30 @@ TEST(MTreeCompressed, ThousandBytesTravelAsABlockAndComeBack) {
   EXPECT_EQ(18, n->Type());
   EXPECT_EQ(1000, n->Size());
   EXPECT_EQ(0, std::memcmp(data.data(), n->Value(), 1000));
+}
+
+// Already-compressed bytes grow a little in zlib; the block must still be
+// built whole and read back.
+TEST(MTreeCompressed, IncompressibleSixtyFourKiBTravelsAndComesBack) {
+  std::vector<uint8_t> data(64 * 1024);
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (uint8_t& byte : data) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    byte = static_cast<uint8_t>(x >> 32);
+  }
+  MTree t;
+  t.Add(new MNode("z", MNode::kCompressed, static_cast<int>(data.size()), data.data()));
+  const Bytes enc = Encode(t);
+  EXPECT_GT(enc.size(), data.size()) << "random bytes do not shrink";
+
+  MemoryStream in = wire::Stream(enc);
+  MTree back;
+  back.ReadFrom(in);
+  const MNode* n = back.Find("z");
+  ASSERT_NE(nullptr, n);
+  EXPECT_EQ(MNode::kCompressed, n->Type());
+  ASSERT_EQ(static_cast<int>(data.size()), n->Size());
+  EXPECT_EQ(0, std::memcmp(data.data(), n->Value(), data.size()));
 }
 
 TEST(MTreeCompressed, EmptyValueEncodesAndDecodes) {

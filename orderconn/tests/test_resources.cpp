@@ -1,4 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +269,30 @@ TEST_F(Extraction, LongerFileLeftBehindIsReplacedWhole) {
   ASSERT_TRUE(extractor_.LoadLayout(21001, "INI", layout));
   EXPECT_EQ(layout.FieldCount(), 18);
   EXPECT_EQ(layout.Schema().IndexOf("Junk"), -1);
+}
+
+// What a killed run leaves in "Temp" is reused or removed, never piled up;
+// a file still being written (its writer holds it locked) and the user's own
+// files stay.
+TEST_F(Extraction, FilesLeftByAKilledRunDoNotPileUp) {
+  namespace fs = std::filesystem;
+  const std::string temp = folder_.Path() + "/Temp";
+  fs::create_directory(temp);
+  for (const char* name : {"FUT_R010.ini", "FUT_R010.ini.a1B2c3", "FUT_R010.ini.Zz9yX8", "FUT_R010.ini.bak",
+                           "notes.txt", "FUT_R010.ini.Live01"}) {
+    std::ofstream(temp + "/" + name, std::ios::binary) << "[Junk]\r\nStartAt=0\r\nSize=1\r\n";
+  }
+  const int live = open((temp + "/FUT_R010.ini.Live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
+
+  UFC::TFixedFormat layout;
+  ASSERT_TRUE(extractor_.LoadLayout(21001, "INI", layout));
+  EXPECT_EQ(layout.FieldCount(), 18);
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(temp)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"FUT_R010.ini.bak", "FUT_R010.ini.Live01", "notes.txt"}));
+  close(live);
 }
 
 TEST_F(Extraction, UnwritableFolderFallsBackToTheBuiltInBytes) {

@@ -51,7 +51,12 @@ HRESULT Deref(const VARIANT* src, VARIANT& out) {
     case VT_BSTR: out.bstrVal = *src->pbstrVal; break;
     case VT_UNKNOWN: out.punkVal = *src->ppunkVal; break;
     case VT_DISPATCH: out.pdispVal = *src->ppdispVal; break;
-    case VT_VARIANT: return Deref(src->pvarVal, out);
+    case VT_VARIANT:
+      // One level, as automation allows: a variant reference may point at a
+      // value or a typed reference, never at another variant reference (which
+      // could lead back to itself).
+      if (src->pvarVal->vt == (VT_BYREF | VT_VARIANT)) return E_INVALIDARG;
+      return Deref(src->pvarVal, out);
     case VT_EMPTY: out = *src; break;  // a bare pointer has no value to read
     default: return DISP_E_BADVARTYPE;
   }
@@ -95,6 +100,8 @@ HRESULT ParseText(BSTR text, USHORT flags, Number& n) {
   r = std::from_chars(b, e, dv);
   if (r.ptr != e || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)) return DISP_E_TYPEMISMATCH;
   if (r.ec == std::errc::result_out_of_range) return DISP_E_OVERFLOW;
+  // "inf" and "nan" are words, not numbers, as automation reads them.
+  if (!std::isfinite(dv)) return DISP_E_TYPEMISMATCH;
   n.kind = NumKind::Real;
   n.d = dv;
   return S_OK;

@@ -5,6 +5,7 @@
 #include "platform/com/Variant.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 
@@ -69,6 +70,29 @@ TEST(Bstr, LengthPrefixAndEdges) {
   EXPECT_EQ(SysStringLen(zero), 4u);
   EXPECT_EQ(zero[0], 0);
   SysFreeString(zero);
+}
+
+// Two NUL bytes follow every payload, odd byte lengths included, in memory
+// that malloc hands out full of a non-zero pattern.
+TEST(Bstr, BothTerminatingNulBytesFollowThePayload) {
+  mallopt(M_PERTURB, 0x5A);  // fresh blocks come filled with 0xA5
+  const char data[] = "abcdefghij";
+  for (UINT bytes = 0; bytes <= 9; ++bytes) {
+    BSTR b = SysAllocStringByteLen(data, bytes);
+    ASSERT_NE(b, nullptr);
+    const auto* payload = reinterpret_cast<const unsigned char*>(b);
+    EXPECT_EQ(SysStringByteLen(b), bytes);
+    EXPECT_EQ(payload[bytes], 0) << bytes << " bytes";
+    EXPECT_EQ(payload[bytes + 1], 0) << bytes << " bytes";
+    SysFreeString(b);
+  }
+  for (UINT length = 0; length <= 4; ++length) {
+    BSTR b = SysAllocStringLen(u"wxyz", length);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b[length], 0) << length << " characters";
+    SysFreeString(b);
+  }
+  mallopt(M_PERTURB, 0);
 }
 
 TEST(ComString, Utf8Utf16Edges) {
@@ -204,6 +228,34 @@ TEST(Variant, NumericCoercionTable) {
        },
        VT_I4, DISP_E_TYPEMISMATCH, 0},
   };
+  // Text is read as automation reads it: words such as inf and nan are not
+  // numbers, a number beyond the double range overflows.
+  const struct {
+    const char16_t* text;
+    HRESULT expected;
+  } texts[] = {
+      {u"inf", DISP_E_TYPEMISMATCH},       {u"-Infinity", DISP_E_TYPEMISMATCH}, {u"+INF", DISP_E_TYPEMISMATCH},
+      {u"nan", DISP_E_TYPEMISMATCH},       {u"NaN(1)", DISP_E_TYPEMISMATCH},    {u"-nan", DISP_E_TYPEMISMATCH},
+      {u"1e999", DISP_E_OVERFLOW},         {u"-1.5e3", S_OK},
+  };
+  for (const auto& t : texts) {
+    for (const VARTYPE to : {VT_R8, VT_R4, VT_I4}) {
+      VARIANT src;
+      VariantInit(&src);
+      src.vt = VT_BSTR;
+      src.bstrVal = SysAllocString(t.text);
+      VARIANT dst;
+      VariantInit(&dst);
+      EXPECT_EQ(VariantChangeType(&dst, &src, 0, to), t.expected)
+          << "text " << Utf8FromUtf16(t.text) << " to type " << to;
+      if (SUCCEEDED(t.expected)) {
+        EXPECT_EQ(AsDouble(dst), -1500.0);
+      }
+      VariantClear(&src);
+      VariantClear(&dst);
+    }
+  }
+
   int row = 0;
   for (const Coercion& c : cases) {
     VARIANT src = c.make();
@@ -245,6 +297,39 @@ TEST(Variant, ChangeTypeReadsThroughByRefAndToText) {
   EXPECT_NE(out.bstrVal, nullptr);
   EXPECT_EQ(BstrView(out.bstrVal), u"");
   VariantClear(&out);
+}
+
+// A variant reference may point at a value or a typed reference; one that
+// points at a variant reference, itself included, is refused.
+TEST(Variant, ByRefVariantNestsOneLevelOnly) {
+  LONG target = 17;
+  VARIANT typed;
+  VariantInit(&typed);
+  typed.vt = VT_BYREF | VT_I4;
+  typed.plVal = &target;
+  VARIANT once;
+  VariantInit(&once);
+  once.vt = VT_BYREF | VT_VARIANT;
+  once.pvarVal = &typed;
+  VARIANT twice;
+  VariantInit(&twice);
+  twice.vt = VT_BYREF | VT_VARIANT;
+  twice.pvarVal = &once;
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_BYREF | VT_VARIANT;
+  self.pvarVal = &self;
+
+  VARIANT out;
+  VariantInit(&out);
+  ASSERT_EQ(VariantChangeType(&out, &once, 0, VT_I4), S_OK);
+  EXPECT_EQ(out.lVal, 17);
+  ASSERT_EQ(VariantCopyInd(&out, &once), S_OK);
+  EXPECT_EQ(out.vt, VT_I4);
+  for (VARIANT* bad : {&twice, &self}) {
+    EXPECT_EQ(VariantChangeType(&out, bad, 0, VT_I4), E_INVALIDARG);
+    EXPECT_EQ(VariantCopyInd(&out, bad), E_INVALIDARG);
+  }
 }
 
 TEST(ErrorInfo, PerThreadAndTakenOnce) {

@@ -161,6 +161,34 @@ TEST(Dispatch, ArgumentAndMemberErrors) {
   EXPECT_EQ(Call(calc.Get(), 99, DISPATCH_METHOD, {}, &r), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(Call(calc.Get(), 4, DISPATCH_PROPERTYPUT, {Long(1), Long(2)}, nullptr), DISP_E_MEMBERNOTFOUND);
 
+  // A variant reference that points at itself, or at another variant
+  // reference, is refused and named; one level reads through.
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_BYREF | VT_VARIANT;
+  self.pvarVal = &self;
+  argErr = 99;
+  EXPECT_EQ(Call(calc.Get(), 3, DISPATCH_METHOD, {self, Dbl(1)}, &r, nullptr, &argErr), E_INVALIDARG);
+  EXPECT_EQ(argErr, 1u);
+  VARIANT two = Long(2);
+  VARIANT once;
+  VariantInit(&once);
+  once.vt = VT_BYREF | VT_VARIANT;
+  once.pvarVal = &two;
+  VARIANT twice;
+  VariantInit(&twice);
+  twice.vt = VT_BYREF | VT_VARIANT;
+  twice.pvarVal = &once;
+  argErr = 99;
+  EXPECT_EQ(Call(calc.Get(), 3, DISPATCH_METHOD, {Long(1), twice}, &r, nullptr, &argErr), E_INVALIDARG);
+  EXPECT_EQ(argErr, 0u);
+  ASSERT_EQ(Call(calc.Get(), 3, DISPATCH_METHOD, {Long(1), once}, &r), S_OK);
+  EXPECT_EQ(r.dblVal, 3.0);
+  // A price given as the text "nan" never reaches the member.
+  VARIANT nan = Str(u"nan");
+  EXPECT_EQ(Call(calc.Get(), 3, DISPATCH_METHOD, {Long(1), nan}, &r, nullptr, &argErr), DISP_E_TYPEMISMATCH);
+  VariantClear(&nan);
+
   // A named argument other than the put value is not offered.
   DISPID named = 7;
   VARIANT arg = Long(1);

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,37 @@ void WriteAllBytes(const fs::path& p, const Bytes& data) {
 
 uint32_t Le32(const Bytes& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+std::set<std::string> NamesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Bytes that zlib cannot shrink, as in a picture or an archive.
+Bytes RandomData(size_t n, unsigned seed) {
+  Bytes data(n);
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (size_t i = 0; i < n; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    data[i] = static_cast<unsigned char>(x >> 32);
+  }
+  return data;
+}
+
+// Runs fn under a file size limit, as a full disk would stop the writes.
+template <class Fn>
+bool WithFileSizeLimit(rlim_t bytes, Fn fn) {
+  struct rlimit old {};
+  if (getrlimit(RLIMIT_FSIZE, &old) != 0) return false;
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &small) != 0) return false;
+  const bool result = fn();
+  setrlimit(RLIMIT_FSIZE, &old);
+  return result;
 }
 
 Bytes MixedData(size_t n, unsigned seed) {
@@ -183,17 +219,27 @@ TEST_F(ProtectedFileTest, CorruptionsFailTheRestoreAndRemoveTheTarget) {
       {"certificate byte", [&](Bytes& f) { f[36 + 100] ^= 0xff; }, kOtherCard},
       {"header cut short", [&](Bytes& f) { f.resize(20); }, kDamaged},
   };
+  const Bytes earlier = {'k', 'e', 'e', 'p'};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bytes file = good;
-    c.damage(file);
-    WriteAllBytes(Path("bad.qv"), file);
-    RecordedMessages().clear();
-    EXPECT_FALSE(DecodeFile(Path("bad.qv").c_str(), Path("out").c_str()));
-    EXPECT_EQ(LastTitle(), "解密錯誤");
-    EXPECT_EQ(LastText(), c.text);
-    EXPECT_FALSE(fs::exists(Path("out")));
-    EXPECT_EQ(ReadAll(Path("bad.qv")), file) << "the protected file is never changed";
+    for (const bool targetExists : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (targetExists ? ", over an existing file" : ""));
+      Bytes file = good;
+      c.damage(file);
+      WriteAllBytes(Path("bad.qv"), file);
+      fs::remove(Path("out"));
+      if (targetExists) WriteAllBytes(Path("out"), earlier);
+      RecordedMessages().clear();
+      EXPECT_FALSE(DecodeFile(Path("bad.qv").c_str(), Path("out").c_str()));
+      EXPECT_EQ(LastTitle(), "解密錯誤");
+      EXPECT_EQ(LastText(), c.text);
+      if (targetExists) {
+        EXPECT_EQ(ReadAll(Path("out")), earlier) << "a failed restore leaves the existing file as it was";
+      } else {
+        EXPECT_FALSE(fs::exists(Path("out")));
+      }
+      EXPECT_EQ(ReadAll(Path("bad.qv")), file) << "the protected file is never changed";
+      EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"bad.qv", "in", "in.qv", targetExists ? "out" : "in"}));
+    }
   }
 }
 
@@ -291,6 +337,124 @@ TEST_F(ProtectedFileTest, AWriteFailureFailsTheStoreAndRemovesThePartialFile) {
   EXPECT_EQ(LastTitle(), "加密錯誤");
   EXPECT_FALSE(fs::exists(Path("in.qv")));
   EXPECT_EQ(fs::file_size(Path("in")), 300000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Starts fn in a child process and kills it as soon as a file in dir, other
+// than those named in ignore, has grown to a mebibyte: the moment a store or
+// restore is half done. False when the child finished first.
+bool KillMidway(const fs::path& dir, const std::set<std::string>& ignore, const std::function<void()>& fn) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    fn();
+    _exit(0);
+  }
+  bool killed = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!killed && std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(child, nullptr, WNOHANG) == child) return false;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code sizeError;
+      const auto size = fs::file_size(it->path(), sizeError);
+      if (!ignore.count(it->path().filename().string()) && !sizeError && size >= (1u << 20)) {
+        kill(child, SIGKILL);
+        killed = true;
+        break;
+      }
+    }
+    if (!killed) usleep(500);
+  }
+  if (!killed) kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return killed;
+}
+
+std::set<std::string> ProtectedNamesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const std::string& name : NamesIn(dir)) {
+    if (name.size() >= 3 && name.compare(name.size() - 3, 3, ".qv") == 0) names.insert(name);
+  }
+  return names;
+}
+
+TEST_F(ProtectedFileTest, AFailedStoreLeavesTheEarlierProtectedFileAsItWas) {
+  const Bytes earlier = Store(MixedData(2000, 8));
+  WriteAllBytes(Path("in"), MixedData(300000, 2));
+  EXPECT_FALSE(WithFileSizeLimit(4096, [&] { return EncodeFile(Path("in").c_str(), Path("in.qv").c_str()); }));
+  EXPECT_EQ(LastTitle(), "加密錯誤");
+  EXPECT_EQ(ReadAll(Path("in.qv")), earlier);
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"in", "in.qv"})) << "nothing half written is left";
+}
+
+TEST_F(ProtectedFileTest, AFailedRestoreLeavesTheExistingFileAsItWas) {
+  Store(MixedData(300000, 9));
+  const Bytes earlier = {'k', 'e', 'e', 'p'};
+  WriteAllBytes(Path("out"), earlier);
+  EXPECT_FALSE(WithFileSizeLimit(4096, [&] { return DecodeFile(Path("in.qv").c_str(), Path("out").c_str()); }));
+  EXPECT_EQ(LastTitle(), "解密錯誤");
+  EXPECT_EQ(ReadAll(Path("out")), earlier);
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"in", "in.qv", "out"}));
+}
+
+TEST_F(ProtectedFileTest, AStoreOrRestoreKilledMidwayLeavesTheFilesAsTheyWere) {
+  const Bytes earlier = Store(MixedData(2000, 10));
+  WriteAllBytes(Path("in"), RandomData(24u << 20, 11));
+  ASSERT_TRUE(KillMidway(dir_, {"in"}, [&] { EncodeFile(Path("in").c_str(), Path("in.qv").c_str()); }))
+      << "the store ended before it could be killed";
+  EXPECT_EQ(ReadAll(Path("in.qv")), earlier);
+  EXPECT_EQ(ProtectedNamesIn(dir_), std::set<std::string>{"in.qv"}) << "no half-written protected file";
+
+  // What the killed store left goes with the next store of that name; a
+  // file that another store is still writing stays.
+  WriteAllBytes(Path(".in.qv.partial-Live01"), {1});
+  const int live = open(Path(".in.qv.partial-Live01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(live, LOCK_EX | LOCK_NB), 0);
+  ASSERT_TRUE(EncodeFile(Path("in").c_str(), Path("in.qv").c_str())) << LastText();
+  close(live);
+  fs::remove(Path(".in.qv.partial-Live01"));
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"in", "in.qv"}));
+
+  const Bytes kept = {'k', 'e', 'e', 'p'};
+  WriteAllBytes(Path("out"), kept);
+  ASSERT_TRUE(KillMidway(dir_, {"in", "in.qv"}, [&] { DecodeFile(Path("in.qv").c_str(), Path("out").c_str()); }))
+      << "the restore ended before it could be killed";
+  EXPECT_EQ(ReadAll(Path("out")), kept);
+  ASSERT_TRUE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) << LastText();
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"in", "in.qv", "out"}));
+}
+
+TEST_F(ProtectedFileTest, StoredAndRestoredFilesKeepThePermissionsOfTheirSource) {
+  using fs::perms;
+  WriteAllBytes(Path("in"), MixedData(1000, 4));
+  fs::permissions(Path("in"), perms::owner_read | perms::owner_write);
+  WriteAllBytes(Path("in.qv"), {'o', 'l', 'd'});
+  fs::permissions(Path("in.qv"), perms::all);
+  ASSERT_TRUE(EncodeFile(Path("in").c_str(), Path("in.qv").c_str())) << LastText();
+  EXPECT_EQ(fs::status(Path("in.qv")).permissions(), perms::owner_read | perms::owner_write);
+
+  const perms shared = perms::owner_read | perms::owner_write | perms::group_read;
+  fs::permissions(Path("in.qv"), shared);
+  WriteAllBytes(Path("out"), {'o', 'l', 'd'});
+  fs::permissions(Path("out"), perms::all);
+  ASSERT_TRUE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) << LastText();
+  EXPECT_EQ(fs::status(Path("out")).permissions(), shared);
+  EXPECT_EQ(ReadAll(Path("out")), MixedData(1000, 4));
+}
+
+// Already-compressed content (a picture, an archive) grows a little in zlib:
+// every block must still be built and read back.
+TEST_F(ProtectedFileTest, IncompressibleDataRoundTrips) {
+  const Bytes data = RandomData(3 * 65535 + 1000, 12);
+  const Bytes file = Store(data);
+  EXPECT_GT(file.size(), data.size()) << "random bytes do not shrink";
+  EXPECT_EQ(SplitBlocks(file, 1187).size(), 4u);
+  ASSERT_TRUE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) << LastText();
+  EXPECT_EQ(ReadAll(Path("out")), data);
 }
 
 }  // namespace

@@ -634,6 +634,119 @@ TEST_F(TradeNoteTest, MarketDataReadsAnAttachedTree) {
 // the kind of value under that tag, and what it reads while the tag is unset.
 // The order connection reads these tags directly through Instance, so a property
 // kept under another tag or as another kind of value is invisible to it.
+// Clients compiled against the type library call members by dispid, so each
+// name must keep its published number (two swapped numbers would still look
+// right to a client that asks by name).
+TEST_F(TradeNoteTest, EveryMemberHasItsPublishedDispid) {
+  struct Member {
+    const char16_t* name;
+    DISPID id;
+  };
+  struct Class {
+    const char16_t* progId;
+    bool marketData;  // the market-data family's base members, else the order family's
+    std::vector<Member> members;
+  };
+  std::vector<Class> classes = {
+      {u"TradeNote.NewTradeNote", false,
+       {{u"MaturityMonthYear", 21}, {u"OrderType", 22}, {u"Side", 23}, {u"TimeInForce", 24},
+        {u"EventType", 25}, {u"OrderQty", 26}, {u"Price", 27}, {u"StopPx", 28}, {u"StrikePrice", 29},
+        {u"PositionEffect", 9}, {u"TradingSessionID", 301}, {u"TSETradeKind", 302},
+        {u"TSEObjectBroker", 303}, {u"TSEExchangeCode", 304}, {u"TSEOrderType", 305}, {u"Data", 306},
+        {u"TSEStockSeqNo", 307}, {u"BrokerID", 308}, {u"OrderID", 309}, {u"AccountFlag", 310},
+        {u"PriceBase", 311}, {u"ExchangeCode", 312}}},
+      {u"TradeNote.ReplaceTradeNote", false,
+       {{u"MaturityMonthYear", 21}, {u"OrderID", 22}, {u"OrigClOrdID", 23}, {u"OrderType", 24},
+        {u"Side", 25}, {u"TimeInForce", 26}, {u"EventType", 27}, {u"PositionEffect", 28},
+        {u"OrderQty", 29}, {u"Price", 30}, {u"StopPx", 31}, {u"StrikePrice", 32},
+        {u"TSETradeKind", 301}, {u"TSEObjectBroker", 302}, {u"TSEExchangeCode", 303},
+        {u"TSEOrderType", 304}, {u"TradingSessionID", 305}, {u"Data", 306}, {u"TSEStockSeqNo", 307},
+        {u"BrokerID", 308}, {u"ExchangeCode", 309}}},
+      {u"TradeNote.CancelTradeNote", false,
+       {{u"MaturityMonthYear", 21}, {u"OrderID", 22}, {u"OrigClOrdID", 23}, {u"OrderType", 24},
+        {u"Side", 25}, {u"TimeInForce", 26}, {u"EventType", 27}, {u"StrikePrice", 28}, {u"Price", 9},
+        {u"CancelNID", 10}, {u"TSETradeKind", 301}, {u"TSEObjectBroker", 302},
+        {u"TSEExchangeCode", 303}, {u"TSEOrderType", 304}, {u"TradingSessionID", 305}, {u"Data", 306},
+        {u"TSEStockSeqNo", 307}, {u"BrokerID", 308}, {u"ExchangeCode", 309}}},
+      {u"TradeNote.QuoteMessage", false,
+       {{u"TimeInForce", 21}, {u"BidQty", 22}, {u"AskQty", 23}, {u"BidPrice", 24}, {u"AskPrice", 25},
+        {u"Data", 301}, {u"QuoteID", 302}}},
+      {u"TradeNote.QuoteCancelMessage", false,
+       {{u"QuoteID", 21}, {u"BidPrice", 22}, {u"AskPrice", 23}, {u"Data", 301}}},
+      {u"TradeNote.OrderStatusRequestMessage", false,
+       {{u"OrderID", 301}, {u"Price", 302}, {u"Side", 303}, {u"Data", 304},
+        {u"TradingSessionID", 305}, {u"TSEExchangeCode", 306}, {u"TSEKeep", 307},
+        {u"TSEObjectBroker", 308}, {u"TSEOrderType", 309}, {u"TSEStockSeqNo", 310},
+        {u"TSETradeKind", 311}, {u"BrokerID", 312}}},
+      {u"TradeNote.ExecutionReportMessage", false,
+       {{u"MaturityMonthYear", 21}, {u"OrderID", 22}, {u"OrigClOrdID", 23}, {u"ExecID", 24},
+        {u"Text", 25}, {u"OrderType", 26}, {u"Side", 27}, {u"TimeInForce", 28}, {u"EventType", 29},
+        {u"ExecTransType", 30}, {u"ExecType", 31}, {u"OrderStatus", 32},
+        {u"ExecRestatementReason", 33}, {u"OrdRejReason", 34}, {u"CxlRejResponseTo", 35},
+        {u"OrderQty", 36}, {u"CumQty", 37}, {u"LeavesQty", 38}, {u"Price", 39}, {u"LastPx", 40},
+        {u"StopPx", 41}, {u"StrikePrice", 42}, {u"ConnectionID", 43}, {u"src", 44},
+        {u"LegSymbol1", 45}, {u"LegSide1", 46}, {u"LegQty1", 47}, {u"LegPrice1", 48},
+        {u"LegSymbol2", 49}, {u"LegSide2", 50}, {u"LegQty2", 51}, {u"LegPrice2", 52},
+        {u"TransactTime", 53}, {u"TradingSessionID", 301}, {u"Data", 302}, {u"BrokerID", 303},
+        {u"LINBRN", 304}, {u"PositionEffect", 305}, {u"BeforeQty", 306}, {u"LastQty", 307},
+        {u"PriceBase", 308}, {u"ExchangeCode", 309}, {u"ReportSeq", 310}}},
+      {u"TradeNote.MarketDataMessage", true,
+       {{u"BidPrice", 301}, {u"BidSize", 302}, {u"OfferPrice", 303}, {u"OfferSize", 304},
+        {u"TradePrice", 305}, {u"TradeSize", 306}, {u"OpeningPrice", 307}, {u"ClosingPrice", 308},
+        {u"SettlementPrice", 309}, {u"TradingSessionHighPrice", 310},
+        {u"TradingSessionLowPrice", 311}, {u"TradeVolume", 312}, {u"OpenInterest", 313},
+        {u"Symbol", 314}, {u"Depth", 315}, {u"SecurityID", 316}, {u"MaturityDate", 317},
+        {u"ReferencePrice", 318}, {u"RiseLimitPrice", 319}, {u"FallLimitPrice", 320},
+        {u"StrikePrice", 321}}},
+      {u"TradeNote.MDQuoteRequestMessage", true,
+       {{u"Symbol", 301}, {u"SecurityID", 302}}},
+      {u"TradeNote.NewsMessage", true,
+       {{u"ID", 303}, {u"Headline", 301}, {u"Text", 302}, {u"MsgCount", 304}, {u"MsgNum", 305}}},
+      {u"TradeNote.SecurityDefinitionRequestMessage", true,
+       {{u"RequestMarket", 301}}},
+      {u"TradeNote.SecurityDefinitionMessage", true,
+       {{u"SecurityID", 301}, {u"SecurityIDCount", 302}, {u"Symbol", 303}, {u"MaturityDate", 304},
+        {u"ReferencePrice", 305}, {u"RiseLimitPrice", 306}, {u"FallLimitPrice", 307},
+        {u"StrikePrice", 308}}},
+  };
+  const std::vector<Member> orderBase = {{u"Instance", 1}, {u"Account", 2}, {u"AE", 3},       {u"ClOrdID", 4},
+                                         {u"Symbol", 5},   {u"Market", 6},  {u"MessageType", 7}, {u"NID", 8},
+                                         {u"SetValue", 201}, {u"GetValue", 202}};
+  const std::vector<Member> marketDataBase = {{u"Instance", 201}, {u"Market", 202}};
+  classes.push_back({u"TradeNote.BaseMessage", false, {}});
+  classes.push_back({u"TradeNote.QuoteRequestMessage", false, {}});
+  classes.push_back({u"TradeNote.MDBaseMessage", true, {}});
+  for (Class& c : classes) {
+    const std::vector<Member>& base = c.marketData ? marketDataBase : orderBase;
+    c.members.insert(c.members.end(), base.begin(), base.end());
+  }
+  ASSERT_EQ(classes.size(), std::size(kProgIds));
+  for (const Class& c : classes) {
+    auto obj = Create<IDispatch>(c.progId);
+    ASSERT_TRUE(obj) << Utf8FromUtf16(c.progId);
+    for (const Member& m : c.members) {
+      EXPECT_EQ(IdOf(obj.Get(), m.name), m.id) << Utf8FromUtf16(c.progId) << "." << Utf8FromUtf16(m.name);
+    }
+  }
+}
+
+// TransactTime reads exactly eight characters: cut, or padded with "0".
+TEST_F(TradeNoteTest, TransactTimeIsFittedToEightCharacters) {
+  const struct {
+    const char* stored;
+    const char16_t* reads;
+  } cases[] = {{nullptr, u"00000000"},     {"", u"00000000"},         {"1234", u"12340000"},
+               {"1234567", u"12345670"},   {"12345678", u"12345678"}, {"093015123", u"09301512"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "(unset)");
+    auto report = Create<IDispatch>(u"TradeNote.ExecutionReportMessage");
+    VARIANT inst = Get(report.Get(), u"Instance");
+    ASSERT_EQ(inst.vt, VT_BYREF);
+    if (c.stored) static_cast<TBaseMessage*>(inst.byref)->SetString("60", c.stored);
+    EXPECT_EQ(GetText(report.Get(), u"TransactTime"), c.reads);
+  }
+}
+
 TEST_F(TradeNoteTest, EveryPropertyKeepsItsTagKindAndUnsetValue) {
   struct Property {
     const char16_t* progId;

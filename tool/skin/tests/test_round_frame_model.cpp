@@ -183,6 +183,7 @@ TEST(RoundFrameModel, HitCodesPerPoint) {
       {"icon area last pixel", 22, 20, HTSYSMENU},
       {"below icon area", 7, 21, 0},
       {"left of icon area", 6, 10, 0},
+      {"right of icon area", 23, 10, 0},
       {"caption", 300, 20, 0},
       {"client", 300, 200, 0},
   };

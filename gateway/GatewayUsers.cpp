@@ -1,0 +1,93 @@
+#include "gateway/GatewayUsers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+namespace gateway {
+
+namespace {
+
+constexpr off_t kMaxUsersFileBytes = 1 << 20;
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+}  // namespace
+
+std::vector<GatewayUser> LoadUsersFile(const std::string& path) {
+  Fd file;
+  // O_NOFOLLOW: the check below must be about the file itself, not a link to it.
+  file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (file.fd < 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(file.fd, &st) != 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw UsersFileError("users file " + path + " is not a regular file");
+  if (st.st_uid != geteuid()) throw UsersFileError("users file " + path + " is not owned by this user");
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    throw UsersFileError("users file " + path + " is open to others than its owner (chmod 600 it)");
+  if (st.st_size > kMaxUsersFileBytes) throw UsersFileError("users file " + path + " is too large");
+  std::string text;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = read(file.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > static_cast<size_t>(kMaxUsersFileBytes))
+      throw UsersFileError("users file " + path + " is too large");
+  }
+  return ParseUsers(text, path);
+}
+
+std::vector<GatewayUser> ParseUsers(const std::string& text, const std::string& origin) {
+  std::vector<GatewayUser> users;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string w; words >> w;) fields.push_back(w);
+    if (fields.empty() || fields[0][0] == '#') continue;
+    const std::string where = origin + " line " + std::to_string(number);
+    if (fields.size() < 2 || fields.size() > 3)
+      throw UsersFileError(where + ": expected \"ID PASSWORD [ADMIN]\"");
+    GatewayUser user{fields[0], fields[1], 0};
+    if (fields.size() == 3) {
+      if (fields[2] != "0" && fields[2] != "1") throw UsersFileError(where + ": ADMIN must be 0 or 1");
+      user.admin = fields[2] == "1" ? 1 : 0;
+    }
+    bool replaced = false;
+    for (auto& u : users)
+      if (u.id == user.id) {
+        u = user;
+        replaced = true;
+      }
+    if (!replaced) users.push_back(std::move(user));
+  }
+  return users;
+}
+
+bool PasswordMatches(const std::string& expected, const std::string& given) {
+  unsigned char diff = expected.size() == given.size() ? 0 : 1;
+  const size_t n = expected.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char g = i < given.size() ? static_cast<unsigned char>(given[i]) : 0;
+    diff |= static_cast<unsigned char>(static_cast<unsigned char>(expected[i]) ^ g);
+  }
+  return diff == 0;
+}
+
+}  // namespace gateway

@@ -1,0 +1,109 @@
+#include "orderconn/LogonThread.h"
+
+#include <cstring>
+
+#include "foundation/Log.h"
+#include "foundation/PSocket.h"
+#include "messages/TMdMessage.h"
+#include "orderconn/TMdTransport.h"
+
+namespace UFC {
+
+namespace {
+constexpr int kLogonCommand = 10001;
+}  // namespace
+
+uint32_t TLogonHandOver::Begin() {
+  std::scoped_lock lock(mutex_);
+  ++current_;
+  if (current_ == 0) ++current_;  // 0 is "never answered"
+  return current_;
+}
+
+void TLogonHandOver::Answer() {
+  {
+    std::scoped_lock lock(mutex_);
+    answered_ = current_;
+  }
+  event_.Set();
+}
+
+bool TLogonHandOver::IsAnswered(uint32_t generation) {
+  std::scoped_lock lock(mutex_);
+  return answered_ == generation;
+}
+
+LogonThread::LogonThread(Params params) : PThread(0, 0), params_(std::move(params)) {}
+
+LogonThread::~LogonThread() { WipePassword(); }
+
+void LogonThread::StopAndJoin() {
+  {
+    std::scoped_lock lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  PThread::Stop();
+  if (params_.handOver != nullptr) params_.handOver->Wake();
+  Wait(0);
+}
+
+bool LogonThread::Stopping() {
+  std::scoped_lock lock(mutex_);
+  return stopping_;
+}
+
+bool LogonThread::SleepUnlessStopped(int milliseconds) {
+  std::unique_lock lock(mutex_);
+  return !wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_; });
+}
+
+void LogonThread::WipePassword() {
+  // The copy is ours alone; clear the bytes before the memory goes back.
+  const int length = params_.password.Length();
+  if (length > 0) {
+    volatile char* bytes = const_cast<char*>(params_.password.c_str());
+    for (int i = 0; i < length; ++i) bytes[i] = 0;
+  }
+  params_.password = AnsiString();
+}
+
+void LogonThread::BuildLogonCommand(TMdMessage& command, int32_t version, const AnsiString& id,
+                                    const AnsiString& password, const AnsiString& account,
+                                    const AnsiString& address) {
+  command.SetInt("CMD", kLogonCommand);
+  command.SetInt("Ver", version);
+  command.SetString("ID", SafeStr(id));
+  command.SetString("PASSWD", SafeStr(password));
+  command.SetString("ACCOUNT", SafeStr(account));
+  command.SetString("IP", SafeStr(address));
+}
+
+void LogonThread::Excute() {
+  const AnsiString address = GetLocalIP();
+  while (params_.transport->IsConnected() != 1) {
+    if (!SleepUnlessStopped(params_.connectPollMs)) return;
+  }
+  if (!SleepUnlessStopped(params_.logonDelayMs)) return;
+  WriteDebugLog(" User:[%s] send logon message.", SafeStr(params_.id));
+  params_.handOver->ResetEvent();
+  {
+    TMdMessage command;
+    BuildLogonCommand(command, params_.version, params_.id, params_.password, params_.account, address);
+    params_.transport->Publish(params_.subject, params_.sessionKey, &command);
+  }
+  WipePassword();
+  if (params_.handOver->WaitAnswer(params_.generation, params_.replyTimeoutMs, [this] { return Stopping(); })) {
+    params_.handOver->ResetEvent();
+    return;
+  }
+  if (Stopping()) return;
+  // Only this logon's own silence ends the bus connection: a reply that came
+  // meanwhile, or a later logon, keeps it.
+  params_.handOver->IfUnanswered(params_.generation, [this] {
+    WriteLog(" Wait for logon reply timeout.(10sec)");
+    params_.transport->Disconnect();
+  });
+}
+
+}  // namespace UFC

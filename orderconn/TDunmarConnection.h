@@ -1,0 +1,292 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "foundation/AnsiString.h"
+#include "foundation/MAppListener.h"
+#include "foundation/MessageListener.h"
+#include "foundation/PCriticalSection.h"
+#include "foundation/PHashedSet.h"
+#include "foundation/UiniFile.h"
+#include "orderconn/BusSubjects.h"
+#include "orderconn/FuturesSymbolUtility.h"
+#include "orderconn/IKestrinEventListener.h"
+#include "orderconn/LogonThread.h"
+#include "orderconn/NameValueMessage.h"
+#include "orderconn/OrderSequences.h"
+#include "orderconn/TDeferredCall.h"
+#include "orderconn/TFixedFormat.h"
+#include "orderconn/TParseData.h"
+#include "orderconn/TRecord.h"
+#include "orderconn/TRenderData.h"
+#include "platform/core/Resources.h"
+#include "platform/win/WinTypes.h"
+
+class TBaseMessage;
+class TExecutionReportMessage;
+class TNewsMessage;
+
+namespace UFC {
+
+class MTree;
+class TMdListener;
+class TMdTransport;
+
+// The waits of a session, in milliseconds. The defaults are the system's;
+// tests shorten them.
+struct TDunmarTimings {
+  int connectedDelayMs = 330;   // acknowledgement to OnConnected, on the client's thread
+  int connectPollMs = 30;       // the logon thread's test of the socket
+  int logonDelayMs = 330;       // socket connected to logon command
+  int replyTimeoutMs = 10000;   // logon command to reply
+  int logoffDelayMs = 500;      // refused logon to disconnect
+};
+
+// A layout slot: the layout and the renderer or parser bound to it.
+struct TRenderSlot {
+  TFixedFormat Format;
+  TRenderData Render;
+};
+struct TParseSlot {
+  TFixedFormat Format;
+  TParseData Parse;
+};
+
+// Splits at the first comma: 1 with both parts; 0 with the whole text and
+// an empty second part when there is none.
+int SplitAtComma(const AnsiString& text, AnsiString& before, AnsiString& after);
+
+// The session of one automation connection object with the order gateway.
+// It owns the bus transport, its subscriptions, the layouts, the error-text
+// and price-decimal tables and the day counters, and reports through
+// IKestrinEventListener. Everything runs on the thread that created it (the
+// bus client posts its callbacks there); the logon thread touches only the
+// transport and the logon hand-over.
+class TDunmarConnection : public MAppListener, public MessageListener {
+ public:
+  static constexpr int kMarkets = 4;  // markets with reported-keys sets: 0 to 3
+  static constexpr int kSessions = 7;  // TradingSessionIDEnum 0 to 6
+  static constexpr int kFillRecordTypes = 4;  // futures and options fill records "1" to "4"
+
+  // Raises FileException for an application name that cannot name the bus
+  // client's queue file ("/", ".."). Create and destroy on the same thread,
+  // which must pump its messages.
+  TDunmarConnection(HINSTANCE instance, platform::ModuleHandle resourceModule, const char* applicationName,
+                    IKestrinEventListener* listener, int useWindow);
+  TDunmarConnection(const TDunmarConnection&) = delete;
+  TDunmarConnection& operator=(const TDunmarConnection&) = delete;
+  virtual ~TDunmarConnection();
+
+  // MAppListener, on the client's thread.
+  void OnConnected() override;
+  void OnStatus(int code) override;
+  void OnDisconnected() override;
+  // MessageListener: dispatch by subject.
+  void OnMessage(const AnsiString& subject, const AnsiString& object, MTree* tree) override;
+
+  // Layouts (resource IDs; type "INI").
+  void LoadFuturesLayouts(int order, int confirm, int fill1, int fill2, int fill3, int fill4, const char* type);
+  void LoadOptionsLayouts(int order, int confirm, int fill1, int fill2, int fill3, int fill4, const char* type);
+  void LoadTSELayouts(int order0, int order1, int order2, int confirm0, int confirm1, int confirm2, int fill,
+                      const char* type);
+  void LoadOTCLayouts(int order0, int order1, int order2, int confirm0, int confirm1, int confirm2, int fill,
+                      const char* type);
+  // Sessions 3, 4, 5, 6: four render IDs, then four parse IDs.
+  void LoadTSEExtraLayouts(int order3, int order4, int order5, int order6, int confirm3, int confirm4, int confirm5,
+                           int confirm6, const char* type);
+  // Sessions 4, 5, 6: three render IDs, then three parse IDs.
+  void LoadOTCExtraLayouts(int order4, int order5, int order6, int confirm4, int confirm5, int confirm6,
+                           const char* type);
+  // Quote request, its reply, quote (and quote cancel), its reply.
+  void LoadOptionsExtraLayouts(int quoteRequest, int quoteRequestReply, int quote, int quoteReply, const char* type);
+  // The seven loaders with the built-in layouts, in the automation object's
+  // order; optionsForFutures gives the futures group the options layouts.
+  void LoadStandardLayouts(bool optionsForFutures);
+  bool LoadLayout(int id, const char* type, TFixedFormat& layout);
+  AnsiString ExtractResource(int id, const char* type);
+
+  int Connect(const char* host, int port);
+  void Disconnect();
+  // 0 English, any other value Chinese.
+  void SetLanguage(int flag);
+  void SetDebugLog(const char* path);
+  // Under the listener lock, released also when the listener raises.
+  void DeliverExecutionReport(TBaseMessage* report, bool possibleDuplicate);
+  AnsiString GetBrokerID(int market) const;
+  void SetBrokerID(int market, const char* value);
+  // The render slot of a (market, session) pair; null when it has none.
+  TRenderData* GetNewOrderRender(int market, int session);
+
+  // Logon and account.
+  void Logon(int32_t version, const char* id, const char* password, const char* account, int connectionType);
+  void Logoff();
+  void LockThisAE(bool lock);
+  void ReceiveAdminMessage(MTree* tree);
+  void SubscribeExecutions(const char* object);
+  int GetPriceDecimals(int market, int session, const AnsiString& symbol);
+  void LoadPriceDecimalLocators(MTree* tree);
+  // The logon texts: "NULL" for an empty ID or password; the account cut or
+  // filled with "0" to exactly 7 characters.
+  static AnsiString TextOrNull(const char* text);
+  static AnsiString AccountText(const char* account);
+
+  // Order IDs.
+  int32_t GenerateUniqueID(int type);
+  void AssignNID(TBaseMessage* message);
+
+  // Sending orders.
+  void NewOrder(TBaseMessage* order);
+  void CancelOrder(TBaseMessage* cancel);
+  void ReplaceOrder(TBaseMessage* replace);
+  void OrderStatusRequest(TBaseMessage* request);
+  int SendOrderData(int market, const AnsiString& data, const char* record, int32_t nid);
+  bool SendOrderRecord(TBaseMessage* message, const AnsiString& record, const AnsiString& data);
+  void RenderCommonFields(int session, int market, TBaseMessage* message, TRenderData* render);
+  void RenderPATSFields(TBaseMessage* message, NameValueMessage& body);
+  static bool IsPATSMarket(int market) { return market == 4 || market == 5; }
+  void ReportPendingNew(TBaseMessage* order);
+  void SetExchangeError(int cxlRejResponseTo, const AnsiString& code, const AnsiString& extra,
+                        TExecutionReportMessage* report);
+  static int IntOrDefault(const AnsiString& text, int defaultValue);
+  static int CurrentMessageTime();
+
+  // Quotes.
+  void Quote(TBaseMessage* quote);
+  void QuoteCancel(TBaseMessage* quoteCancel);
+  void QuoteRequest(TBaseMessage* quoteRequest);
+
+  // Recovery and news.
+  void Recover(const char* beginTime, int type, int market);
+  void Recover2(const char* beginTime, const char* endTime, int type, int market);
+  void ReceiveRecoverMessage(MTree* tree);
+  void NewsRequest(TBaseMessage* request);
+  void ReceiveNewsResponse(MTree* tree);
+
+  // Confirms.
+  void ReceiveFutConfirmMessage(MTree* tree);
+  void ReceiveOptConfirmMessage(MTree* tree);
+  void ReceiveTSEConfirmMessage(MTree* tree);
+  void ReceiveOTCConfirmMessage(MTree* tree);
+  void ReceivePATSConfirmMessage(MTree* tree);
+  std::unique_ptr<TRecord> ParseConfirmRecord(int market, int messageType, const AnsiString& record);
+  static int SessionOfSubSystem(const AnsiString& record);
+  void FillAcceptedConfirm(int messageType, int market, int session, TRecord* record, TExecutionReportMessage* report,
+                           int& priceDecimals);
+  void FillRejectedConfirm(int messageType, int market, int session, TRecord* record, const AnsiString& statusCode,
+                           const AnsiString& text, TExecutionReportMessage* report, int& priceDecimals);
+  void ApplyTmpExtension(const AnsiString& extension, TExecutionReportMessage* report, int priceDecimals);
+  bool IsDuplicate(int market, const AnsiString& execID);
+
+  // Fills.
+  void ReceiveFutExecuteMessage(MTree* tree);
+  void ReceiveOptExecuteMessage(MTree* tree);
+  void ReceiveTSEExecuteMessage(MTree* tree);
+  void ReceiveOTCExecuteMessage(MTree* tree);
+  void ReceivePATSExecuteMessage(MTree* tree);
+  std::unique_ptr<TRecord> ParseExecutionRecord(int market, const AnsiString& record);
+  void FillReportHeader(int market, int session, TRecord* record, TExecutionReportMessage* report,
+                        int& priceDecimals);
+  void FillExecutionFields(TRecord* record, TExecutionReportMessage* report, int priceDecimals);
+  void FillLegFields(TRecord* record, TExecutionReportMessage* report, int priceDecimals);
+  void FillStatusFields(TRecord* record, TExecutionReportMessage* report);
+
+  // Session state, for the automation object and tests.
+  const AnsiString& UserID() const { return FUserID; }
+  const AnsiString& SessionKey() const { return FSessionKey; }
+  const AnsiString& ApplicationName() const { return FApplicationName; }
+  int32_t ConnectionID() const { return FConnectionID; }
+  bool IsLoggedOn() const { return FLoggedOn; }
+  int32_t IsAdministrator() const { return Administrator; }
+  bool ReceivesExecutions() const { return FReceivesExecutions; }
+  bool SendsOrders() const { return FSendsOrders; }
+  TMdTransport* Transport() const { return FTransport.get(); }
+  OrderSequences& Sequences() { return FSequences; }
+  // The current error-text table (null when none could be read).
+  const UiniFile* ErrorTable() const { return FErrorTable.get(); }
+  // Takes effect from the next Logon or acknowledgement.
+  void SetTimings(const TDunmarTimings& timings) { FTimings = timings; }
+  const TDunmarTimings& Timings() const { return FTimings; }
+  // The subscriptions held now (tests and diagnostics).
+  int SubscriptionCount() const;
+  bool HasSubscription(const char* subject, const char* object) const;
+
+  // Read and written directly by the automation object.
+  AnsiString ClearMemberID{"F999"};
+  int32_t Administrator = 0;
+  bool UseNewFuturesSymbol = false;
+  bool SendFillZeroQty = false;
+  bool EnableFilledStatus = false;
+
+ private:
+  enum ListenerSlot {
+    kAdminListener = 0,
+    kRecoverListener = 1,
+    kConfirmListeners = 2,  // five, by market group
+    kFillListeners = 7,     // five, by market group
+    kNewsListener = 12,
+    kListenerSlots = 13,
+  };
+
+  void DropListener(int slot);
+  void DropExecutionListeners();
+  void StopLogonThread();
+  void HandleLogonReply(MTree* tree);
+  bool AcceptLogon(MTree* tree, const AnsiString& recoveryKey);
+  std::unique_ptr<UiniFile> LoadPriceDecimalTable(MTree* tree, const char* key);
+  void ClearReportedKeys(int market);
+
+  HINSTANCE FInstance;
+  platform::ModuleHandle FResourceModule;
+  AnsiString FApplicationName;
+  AnsiString FUserID;
+  AnsiString FSessionKey;
+  AnsiString FBrokerIDTSE{"7000"};
+  AnsiString FBrokerIDFutures{"F999000"};
+  int32_t FConnectionID = 0;
+  bool FLoggedOn = false;
+  bool FReceivesExecutions = true;
+  bool FSendsOrders = true;
+  TDunmarTimings FTimings;
+
+  // The logon reply's hand-over to the logon thread (generation-tagged).
+  TLogonHandOver FLogonHandOver;
+  PCriticalSection FListenerLock;  // held while a report is handed to the listener
+  FuturesSymbolUtility FSymbolUtility;
+  PHashedSet<AnsiString> FReportedKeys[kMarkets];  // each guarded by its key lock
+  PCriticalSection FKeyLocks[kMarkets];
+  PCriticalSection FRenderLock;  // every use of a render slot
+  IKestrinEventListener* FEventListener;  // not owned
+
+  // Render and parse slots.
+  TRenderSlot FFutOrder;
+  TParseSlot FFutConfirm;
+  TParseSlot FFutFill[kFillRecordTypes];  // record types "1" to "4"
+  TRenderSlot FOptOrder;
+  TParseSlot FOptConfirm;
+  TParseSlot FOptFill[kFillRecordTypes];
+  TRenderSlot FTSEOrder[kSessions];  // by session
+  TParseSlot FTSEConfirm[kSessions];
+  TParseSlot FTSEFill;
+  TRenderSlot FOTCOrder[kSessions];  // session 3 stays empty
+  TParseSlot FOTCConfirm[kSessions];
+  TParseSlot FOTCFill;
+  TRenderSlot FQuoteRequestRender;  // 22006
+  TParseSlot FQuoteRequestReply;    // 22007
+  TRenderSlot FQuoteRender;         // 22008, quotes and quote cancels
+  TParseSlot FQuoteReply;           // 22009
+
+  std::unique_ptr<UiniFile> FErrorTable;
+  std::unique_ptr<UiniFile> FFutPriceDecimals;
+  std::unique_ptr<UiniFile> FOptPriceDecimals;
+
+  OrderSequences FSequences;
+
+  // Declared after everything the threads and callbacks below use, so that
+  // they go first; the destructor stops them explicitly all the same.
+  std::unique_ptr<TMdTransport> FTransport;
+  std::unique_ptr<TMdListener> FListeners[kListenerSlots];
+  std::unique_ptr<LogonThread> FLogonThread;
+  TDeferredCall FDeferredLogoff;  // the disconnect after a refused logon
+};
+
+}  // namespace UFC
