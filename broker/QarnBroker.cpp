@@ -1,6 +1,7 @@
 #include "broker/QarnBroker.h"
 
 #include "foundation/AdminMessage.h"
+#include "foundation/AllocException.h"
 #include "foundation/ConnectMessage.h"
 #include "foundation/DataMessage.h"
 #include "foundation/Exception.h"
@@ -326,6 +327,9 @@ void QarnBroker::HandleInput(QarnPeer& peer) {
     peer.Heard();
     try {
       HandleFrame(peer, act, sender, id, header, static_cast<int>(whole));
+    } catch (const UFC::AllocException&) {
+      Drop(peer, "its frame could not be held in memory");
+      break;
     } catch (const UFC::Exception&) {
       Drop(peer, "it sent a malformed frame");
       break;
