@@ -184,4 +184,30 @@ TEST_F(QarnLimitsTest, UnfinishedLargeFramesShareABoundedAllowance) {
   EXPECT_LE(broker_->InputHeld(), (kSenders + 1) * 2 * qarn::QarnBroker::kReadBudget);
 }
 
+// Room held for a frame that never comes is given back when its sender
+// goes: the one waiting behind gets it.
+TEST_F(QarnLimitsTest, ALeavingSenderGivesItsRoomBack) {
+  qarn::QarnOptions options;
+  options.maxPendingInput = 1;  // raised to one largest frame
+  Make(options);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"BIG", "all"}}));
+  const Bytes frame = rawbus::DataOfSize("BIG", 1000000, 1);
+  std::vector<End*> leaving;
+  for (int i = 0; i < 3; ++i) {
+    leaving.push_back(&Add("GONE" + std::to_string(i)));
+    Queue(*leaving.back(), Bytes(frame.begin(), frame.end() - 1));
+  }
+  Settle();
+  End& last = Add("LAST");  // behind them all
+  Queue(last, Bytes(frame.begin(), frame.end() - 1));
+  Settle();
+  EXPECT_LE(broker_->InputHeld(), static_cast<size_t>(UFC::FerkHeader::kMaxFrameSize) + 5 * 2 * qarn::QarnBroker::kReadBudget);
+  for (End* end : leaving) shutdown(end->fd, SHUT_RDWR);
+  Queue(last, Bytes(1, frame.back()));
+  Settle();
+  EXPECT_EQ(subscriber.subjects.size(), 1u);
+  EXPECT_EQ(broker_->Clients(), 2u);
+}
+
 }  // namespace
