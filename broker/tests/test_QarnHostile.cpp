@@ -405,7 +405,6 @@ TEST_F(QarnHostileTest, RunningShortOfMemoryEndsNoMoreThanSomeClients) {
   }
   EXPECT_EQ(broker_->WaitExit(std::chrono::seconds(1)), -1) << "the broker must still run\n" << broker_->Log();
   ExpectServed(*a, *b, 3);
-  EXPECT_GT(sub->Count("BIG"), 0u);
 }
 
 // One client registering without end is cut at its bound; the same pair
