@@ -382,6 +382,28 @@ TEST_F(CoreTest, PriceDecimalsFromTheLogonReply) {
   EXPECT_EQ(core->GetPriceDecimals(1, 0, "TXO"), 1);
 }
 
+TEST_F(CoreTest, TablesSentAsInlineValuesOfAHugeDeclaredSizeReadOnlyTheirOwnBytes) {
+  auto core = NewCore();
+  core->Logon(20000, "U1", "pw", "1234567", 2);
+  SendReply(*core, Reply{7, 0, nullptr, kFuturesTable, kOptionsTable});
+  ASSERT_EQ(core->GetPriceDecimals(0, 0, "MXF"), 3);
+  // A gateway (or any bus client under the key) declares sizes far beyond
+  // the four or eight bytes such a node holds.
+  UFC::MTree reply;
+  reply.AddInt("CMD", 10002);
+  reply.AddInt("CID", 8);
+  const int32_t number = 0x31335846;
+  const double real = 1.5;
+  reply.Add(new UFC::MNode("FUT", 5, 0x7FFFFFF0, &number));
+  reply.Add(new UFC::MNode("OPT", 16, 1 << 20, &real));
+  core->OnMessage("OG.ADMIN", core->SessionKey(), &reply);
+  ASSERT_TRUE(core->IsLoggedOn());
+  EXPECT_EQ(core->ConnectionID(), 8);
+  // Their few raw bytes are no table: decimals fall back.
+  EXPECT_EQ(core->GetPriceDecimals(0, 0, "MXF"), 2);
+  EXPECT_EQ(core->GetPriceDecimals(1, 0, "TXO"), 3);
+}
+
 TEST_F(CoreTest, TheListenerLockIsReleasedWhenTheListenerRaises) {
   auto core = NewCore();
   listener_.onReport = [](TBaseMessage*) { throw std::runtime_error("listener failed"); };
