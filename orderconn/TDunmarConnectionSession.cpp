@@ -144,8 +144,11 @@ void TDunmarConnection::HandleLogonReply(MTree* tree) {
     }
   }
   const int32_t connectionID = FConnectionID;
-  if (FEventListener != nullptr) FEventListener->OnLogonReply(SafeStr(replyText), accepted, connectionID);
+  // Scheduled before the client hears of it: a client that logs on again
+  // from its handler cancels this disconnect, and one that destroys the
+  // connection there leaves nothing of it to be touched afterwards.
   if (connectionID < 1) FDeferredLogoff.Schedule(FTimings.logoffDelayMs, [this] { Disconnect(); });
+  if (FEventListener != nullptr) FEventListener->OnLogonReply(SafeStr(replyText), accepted, connectionID);
 }
 
 bool TDunmarConnection::AcceptLogon(MTree* tree, const AnsiString& recoveryKey) {
