@@ -127,7 +127,7 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
         commands(options.journalCapacity, options.journalBytes, &MessageBytes),
         published(options.journalCapacity, options.journalBytes, &MessageBytes),
         orders(options.journalCapacity, options.journalBytes, &OrderBytes),
-        trading(options.reportCapacity, options.bookCapacity) {
+        trading(options.reportCapacity, options.bookCapacity, options.tradingBytes) {
     for (const auto& u : options.users) state.users[u.id] = u;
     options.users.clear();  // the state holds the only copy
   }

@@ -101,6 +101,7 @@ struct GatewayOptions {
   size_t maxSessions = 4096;       // accepted sessions remembered; the oldest go first
   size_t reportCapacity = 20000;   // reports kept for recovery; the oldest go first
   size_t bookCapacity = 10000;     // orders in the book (all users); the oldest go first
+  size_t tradingBytes = 64u << 20;  // the book's and the kept reports' bytes, each; the oldest go first
 };
 
 class GatewaySimulator {
