@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "foundation/AnsiString.h"
 #include "foundation/MAppListener.h"
 #include "foundation/MessageListener.h"
 #include "foundation/PCriticalSection.h"
+#include "foundation/PDateTime.h"
 #include "foundation/PHashedSet.h"
 #include "foundation/UiniFile.h"
 #include "orderconn/BusSubjects.h"
@@ -159,7 +161,8 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   void Recover(const char* beginTime, int type, int market);
   void Recover2(const char* beginTime, const char* endTime, int type, int market);
   void ReceiveRecoverMessage(MTree* tree);
-  void NewsRequest(TBaseMessage* request);
+  // News is of the market-data family (no virtual table): never a TBaseMessage.
+  void NewsRequest(TNewsMessage* request);
   void ReceiveNewsResponse(MTree* tree);
 
   // Confirms.
@@ -287,6 +290,39 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   std::unique_ptr<TMdListener> FListeners[kListenerSlots];
   std::unique_ptr<LogonThread> FLogonThread;
   TDeferredCall FDeferredLogoff;  // the disconnect after a refused logon
+
+  // ---- orders, quotes, recovery, news and reports ----------------------------
+ public:
+  // The local time that records and reports are stamped with; an empty clock
+  // restores the system's. Tests fix it.
+  void SetClock(std::function<PDateTime()> clock);
+  // MessageTime of a local time: ((hour + 8) mod 24) x 10000 + minute x 100 + second.
+  static int MessageTimeOf(const PDateTime& time);
+
+ private:
+  enum class OrderKind { kNew = 0, kCancel = 1, kReplace = 2, kStatus = 3 };
+
+  PDateTime Now() const;
+  // AssignNID, and false (with a debug line) when no order ID could be drawn.
+  bool AssignSendableNID(TBaseMessage* message, const char* operation);
+  void SendOrder(OrderKind kind, TBaseMessage* message);
+  bool RenderPATSOrder(OrderKind kind, TBaseMessage* message, AnsiString& record);
+  // Under the render lock; false when a number does not fit its field.
+  bool RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,
+                                 TRenderData* slot, AnsiString& record);
+  void SendQuote(TBaseMessage* quote, bool cancel);
+  void PublishRecover(const char* beginTime, const char* endTime, bool withEnd, int type, int market);
+  TParseSlot* ConfirmSlot(int market, int messageType, int session);
+  TParseSlot* ExecutionSlot(int market, const AnsiString& record);
+  void ApplySymbol(int market, int session, const TRecord& record, TExecutionReportMessage& report,
+                   int& priceDecimals);
+  void ApplyExtensionOrSequence(MTree& tree, TExecutionReportMessage& report, int priceDecimals);
+  void ReceiveDerivativeConfirm(int market, MTree* tree);
+  void ReceiveStockConfirm(int market, MTree* tree);
+  void ReceiveDerivativeFill(int market, MTree* tree);
+  void ReceiveStockFill(int market, MTree* tree);
+
+  std::function<PDateTime()> FClock;  // empty: the local time
 };
 
 }  // namespace UFC

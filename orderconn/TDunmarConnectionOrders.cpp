@@ -1,40 +1,417 @@
-// Sending orders and quotes.
+// Sending orders, quotes and quote requests.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "foundation/Log.h"
+#include "foundation/MTree.h"
+#include "foundation/PDateTime.h"
+#include "foundation/PLockObject.h"
+#include "foundation/TimeUtil.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TExecutionReportMessage.h"
+#include "orderconn/NameValueMessage.h"
+#include "orderconn/OrderRecordChecks.h"
 #include "orderconn/TDunmarConnection.h"
+#include "orderconn/TMdTransport.h"
 
 namespace UFC {
+namespace {
 
-void TDunmarConnection::NewOrder(TBaseMessage* /*order*/) {}
-void TDunmarConnection::CancelOrder(TBaseMessage* /*cancel*/) {}
-void TDunmarConnection::ReplaceOrder(TBaseMessage* /*replace*/) {}
-void TDunmarConnection::OrderStatusRequest(TBaseMessage* /*request*/) {}
+constexpr int kMinRecordLength = 15;  // shorter "SRC" texts and records are no record
 
-int TDunmarConnection::SendOrderData(int /*market*/, const AnsiString& /*data*/, const char* /*record*/,
-                                     int32_t /*nid*/) {
-  return 0;
+// A text field of the message, or the fallback when it has none; never null.
+const char* TextOf(const TBaseMessage* message, const char* tag, const char* fallback) {
+  return SafeStr(message->GetStringDefault(tag, fallback));
 }
 
-bool TDunmarConnection::SendOrderRecord(TBaseMessage* /*message*/, const AnsiString& /*record*/,
-                                        const AnsiString& /*data*/) {
-  return false;
+AnsiString TrimmedSymbol(const TBaseMessage* message) {
+  AnsiString symbol = SafeStr(message->GetSymbol());
+  symbol.TrimRight();
+  return symbol;
 }
 
-void TDunmarConnection::RenderCommonFields(int /*session*/, int /*market*/, TBaseMessage* /*message*/,
-                                           TRenderData* /*render*/) {}
-void TDunmarConnection::RenderPATSFields(TBaseMessage* /*message*/, NameValueMessage& /*body*/) {}
-void TDunmarConnection::ReportPendingNew(TBaseMessage* /*order*/) {}
-void TDunmarConnection::SetExchangeError(int /*cxlRejResponseTo*/, const AnsiString& /*code*/,
-                                         const AnsiString& /*extra*/, TExecutionReportMessage* /*report*/) {}
+const char* SideCode(int side) { return side == 1 ? "B" : "S"; }
+
+const char* TimeInForceCode(int timeInForce) {
+  switch (timeInForce) {
+    case 2: return "I";
+    case 3: return "F";
+    default: return "R";
+  }
+}
+
+const char* OpenOffsetCode(int positionEffect) {
+  switch (positionEffect) {
+    case 1: return "1";
+    case 2: return "2";
+    case 3: return "3";
+    case 4: return " ";
+    default: return "0";
+  }
+}
+
+// A text value cut to its field without splitting a double-byte character.
+void SetText(TRenderData& slot, const char* name, const AnsiString& value) {
+  const TFixedFormat* layout = slot.Format();
+  int width = -1;
+  if (layout != nullptr) {
+    const int index = layout->Schema().IndexOf(name);
+    const TFieldOffset* offset = index >= 0 ? layout->OffsetAt(index) : nullptr;
+    if (offset != nullptr) width = offset->Size;
+  }
+  slot.SetValue(name, width >= 0 ? FitText950(value, width) : value);
+}
+
+// The name of a client text that would add fields to a name/value body.
+const char* UnsafePATSField(const TBaseMessage* message) {
+  struct Item {
+    const char* tag;
+    const char* name;
+  };
+  static const Item kItems[] = {{"ExC", "exh"}, {"37", "oid"}, {"BROKERID", "fcm"},
+                                {"1", "acc"},   {"55", "sym"}, {"200", "mmy"}};
+  for (const Item& item : kItems) {
+    if (HoldsNameValueSeparator(SafeStr(message->GetString(item.tag)))) return item.name;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Clock
+
+void TDunmarConnection::SetClock(std::function<PDateTime()> clock) { FClock = std::move(clock); }
+
+PDateTime TDunmarConnection::Now() const { return FClock ? FClock() : PDateTime(); }
+
+int TDunmarConnection::MessageTimeOf(const PDateTime& time) {
+  return ((time.Hour() + 8) % 24) * 10000 + time.Minute() * 100 + time.Second();
+}
+
+int TDunmarConnection::CurrentMessageTime() { return MessageTimeOf(PDateTime()); }
 
 int TDunmarConnection::IntOrDefault(const AnsiString& text, int defaultValue) {
   return text.IsEmpty() ? defaultValue : text.ToInt();
 }
 
-int TDunmarConnection::CurrentMessageTime() { return 0; }
+// ---------------------------------------------------------------------------
+// Orders
 
-void TDunmarConnection::Quote(TBaseMessage* /*quote*/) {}
-void TDunmarConnection::QuoteCancel(TBaseMessage* /*quoteCancel*/) {}
-void TDunmarConnection::QuoteRequest(TBaseMessage* /*quoteRequest*/) {}
+void TDunmarConnection::NewOrder(TBaseMessage* order) { SendOrder(OrderKind::kNew, order); }
+
+void TDunmarConnection::CancelOrder(TBaseMessage* cancel) { SendOrder(OrderKind::kCancel, cancel); }
+
+void TDunmarConnection::ReplaceOrder(TBaseMessage* replace) {
+  WriteDebugLog(" TDunmarConnection::ReplaceOrder");
+  SendOrder(OrderKind::kReplace, replace);
+}
+
+void TDunmarConnection::OrderStatusRequest(TBaseMessage* request) { SendOrder(OrderKind::kStatus, request); }
+
+bool TDunmarConnection::AssignSendableNID(TBaseMessage* message, const char* operation) {
+  AssignNID(message);
+  if (message->GetNID() != 0) return true;
+  // A NID of 0 answers nothing: every confirm of such an order would be dropped.
+  WriteDebugLog(" %s: no order ID left for the day, nothing sent.", operation);
+  return false;
+}
+
+void TDunmarConnection::SendOrder(OrderKind kind, TBaseMessage* message) {
+  if (message == nullptr) return;
+  static const char* const kNames[] = {"NewOrder", "CancelOrder", "ReplaceOrder", "OrderStatusRequest"};
+  const char* name = kNames[static_cast<int>(kind)];
+  const int market = message->GetMarket();
+  const int session = message->GetIntDefault("336", 0);
+  const bool status = kind == OrderKind::kStatus;
+  const AnsiString src = SafeStr(message->GetStringDefault(kind == OrderKind::kNew || status ? "SRC" : "Src", ""));
+  const AnsiString data = SafeStr(message->GetStringDefault("DATA", ""));
+
+  TRenderData* slot = GetNewOrderRender(market, session);
+  if (slot == nullptr && (status || !IsPATSMarket(market))) {
+    if (kind == OrderKind::kNew) WriteDebugLog(" NewOrderRender == NULL");
+    if (status) WriteDebugLog(" OrderStatusRequestRender == NULL");
+    return;
+  }
+  if (!AssignSendableNID(message, name)) return;
+  const int32_t nid = message->GetNID();
+  if (src.Length() >= kMinRecordLength) {
+    SendOrderData(market, data, src.c_str(), nid);
+    return;
+  }
+
+  AnsiString record;
+  if (IsPATSMarket(market)) {
+    if (!RenderPATSOrder(kind, message, record)) return;
+  } else {
+    PLockObject guard(FRenderLock);
+    if (!RenderExchangeOrderLocked(kind, session, market, message, slot, record)) return;
+  }
+
+  if (status) {
+    WriteDebugLog(" OrderStatusRequest[%s]", SafeStr(record));
+    if (!record.IsEmpty()) SendOrderData(market, data, record.c_str(), nid);
+    return;
+  }
+  WriteDebugLog(" %s[%d][%s]", name, nid, SafeStr(record));
+  if (SendOrderRecord(message, record, data) && kind == OrderKind::kNew && !IsPATSMarket(market)) {
+    ReportPendingNew(message);
+  }
+}
+
+bool TDunmarConnection::RenderPATSOrder(OrderKind kind, TBaseMessage* message, AnsiString& record) {
+  if (const char* field = UnsafePATSField(message)) {
+    WriteDebugLog(" PATS order: field [%s] holds a separator, nothing sent.", field);
+    return false;
+  }
+  NameValueMessage body("|\n");
+  body.Set("cmd", kind == OrderKind::kNew ? "0" : kind == OrderKind::kCancel ? "1" : "2");
+  body.Set("exh", TextOf(message, "ExC", "0"));
+  if (kind != OrderKind::kCancel) body.SetDouble("spx", message->GetDoubleDefault("99", 0.0));
+  if (kind == OrderKind::kNew) {
+    body.SetInt("pxb", message->GetIntDefault("PxB", 1));
+    const int eventType = message->GetIntDefault("865", 0);
+    if (eventType == 1) body.Set("cp", "C");
+    if (eventType == 2) body.Set("cp", "P");
+  }
+  RenderPATSFields(message, body);
+  record = body.ToString();
+  return true;
+}
+
+bool TDunmarConnection::RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,
+                                                  TRenderData* slot, AnsiString& record) {
+  RenderCommonFields(session, market, message, slot);
+  const bool stock = market == 2 || market == 3;
+  if (!stock) {
+    static const int kCodes[] = {1, 3, 2, 5};
+    slot->SetIntValue("FunctionCode", kCodes[static_cast<int>(kind)]);
+  } else {
+    const bool early = session >= 0 && session <= 2;
+    int code = 0;
+    switch (kind) {
+      case OrderKind::kNew: code = early ? (message->GetSide() == 1 ? 1 : 2) : 1; break;
+      case OrderKind::kCancel: code = early ? 4 : 2; break;
+      case OrderKind::kReplace: code = 3; break;
+      case OrderKind::kStatus: code = early ? 5 : 4; break;
+    }
+    slot->SetIntValue("FunctionCode", code);
+    // Replaces carry the routing of sessions 0 and 2 in every session but 1.
+    const bool routing = kind == OrderKind::kReplace || early;
+    if (routing && session == 1) {
+      SetText(*slot, "TradeKind", TextOf(message, "20003", "2"));
+      SetText(*slot, "ObjectBroker", TextOf(message, "20004", "0000"));
+    } else if (routing) {
+      SetText(*slot, "ExchangeCode", TextOf(message, "20002", "0"));
+      SetText(*slot, "TSEOrderType", TextOf(message, "20001", "0"));
+    }
+    slot->SetIntValue("STK-SEQ-NO", message->GetIntDefault("EO", 0));
+    SetText(*slot, "KEEP", TextOf(message, "EN", ""));
+  }
+  const AnsiString tooWide = slot->Format() != nullptr && slot->Record() != nullptr
+                                 ? FirstTooWideNumber(*slot->Format(), *slot->Record())
+                                 : AnsiString();
+  if (!tooWide.IsEmpty()) {
+    // The engine would keep only the leading digits: another quantity, price or account.
+    WriteDebugLog(" Order[%d]: [%s] does not fit its field, nothing sent.", message->GetNID(), SafeStr(tooWide));
+    return false;
+  }
+  record = slot->Render();
+  return true;
+}
+
+void TDunmarConnection::RenderCommonFields(int session, int market, TBaseMessage* message, TRenderData* slot) {
+  if (message == nullptr || slot == nullptr) return;
+  AnsiString symbol = TrimmedSymbol(message);
+  const AnsiString maturity = SafeStr(message->GetMaturityMonthYear());
+  if (market == 0 && !UseNewFuturesSymbol) symbol = FSymbolUtility.ToExchangeSymbol(symbol, maturity);
+  const int decimals = GetPriceDecimals(market, session, symbol);
+  const int orderType = message->GetOrderType();
+
+  slot->Clear();
+  slot->SetIntValue("MessageTime", MessageTimeOf(Now()));
+  const AnsiString broker = SafeStr(message->GetBrokerID());
+  SetText(*slot, "BrokerID", broker.IsEmpty() ? GetBrokerID(market) : broker);
+  slot->SetIntValue("Account", IntOrDefault(SafeStr(message->GetAccount()), 0));
+  SetText(*slot, "AccountFlag", SafeStr(message->GetAccountFlag()));
+  slot->SetIntValue("MaturityMonthYear", IntOrDefault(maturity, 0));
+  SetText(*slot, "Symbol", symbol);
+  slot->SetIntValue("StrikePrice", ScaleUp(message->GetStrikePrice(), decimals));
+  slot->SetValue("Side", SideCode(message->GetSide()));
+  slot->SetValue("OrderType", (market == 0 || market == 1) && orderType == 1 ? "M" : "L");
+  SetText(*slot, "OrderID", SafeStr(message->GetOrderID()));
+  slot->SetIntValue("Qty", message->GetOrderQty());
+  SetText(*slot, "ClearMemberID", ClearMemberID);
+  slot->SetValue("OpenOffsetFlag", OpenOffsetCode(message->GetPositionEffect()));
+  slot->SetIntValue("Price", orderType == 1 ? 0 : ScaleUp(message->GetPrice(), decimals));
+  slot->SetValue("TimeInForce", TimeInForceCode(message->GetTimeInForce()));
+}
+
+void TDunmarConnection::RenderPATSFields(TBaseMessage* message, NameValueMessage& body) {
+  if (message == nullptr) return;
+  body.Set("oid", SafeStr(message->GetOrderID()));
+  body.Set("fcm", SafeStr(message->GetBrokerID()));
+  body.Set("acc", SafeStr(message->GetAccount()));
+  const int type = message->GetMessageType();
+  const char* oty = "LMT";
+  if (type == 2) {
+    oty = "CXL";
+  } else if (type == 3) {
+    oty = "UPD";
+  } else {
+    switch (message->GetOrderType()) {
+      case 1: oty = "MKT"; break;
+      case 3: oty = "STP"; break;
+      case 4: oty = "SWL"; break;
+      default: break;
+    }
+  }
+  body.Set("oty", oty);
+  AnsiString symbol = SafeStr(message->GetSymbol());
+  while (symbol.Length() > 0 && symbol.LastChar() == ' ') symbol.SetLength(symbol.Length() - 1);
+  body.Set("sym", symbol);
+  body.Set("mmy", SafeStr(message->GetMaturityMonthYear()));
+  body.SetInt("qty", message->GetOrderQty());
+  body.SetDouble("px", message->GetPrice());
+  body.Set("bs", message->GetSide() == 1 ? "B" : "S");
+  body.Set("ct", message->GetMarket() == 4 ? "0" : "1");
+  body.SetDouble("stkpx", message->GetStrikePrice());
+  const PDateTime now = Now();
+  AnsiString text;
+  text.Format("%04d/%02d/%02d", now.Year(), now.Month(), now.Day());
+  body.Set("dt", text);
+  text.Format("%02d:%02d:%02d.%03d", now.Hour(), now.Minute(), now.Second(), now.Millisecond());
+  body.Set("rct", text);
+  body.Set("cd", "S001");
+}
+
+bool TDunmarConnection::SendOrderRecord(TBaseMessage* message, const AnsiString& record, const AnsiString& data) {
+  if (message == nullptr || record.IsEmpty()) return false;
+  return SendOrderData(message->GetMarket(), data, record.c_str(), message->GetNID()) == 1;
+}
+
+int TDunmarConnection::SendOrderData(int market, const AnsiString& data, const char* record, int32_t nid) {
+  if (!FLoggedOn || !FSendsOrders || record == nullptr || std::strlen(record) < kMinRecordLength) return 0;
+  const char* subject = BusSubjects::OrderSubjectOfMarket(market);
+  if (subject == nullptr || FTransport == nullptr) return 0;
+  AnsiString object = FUserID;
+  if (!data.IsEmpty()) object.Format("%s,%s", SafeStr(FUserID), SafeStr(data));
+  MTree tree;
+  tree.Add(new MNode("ORDER", record));
+  tree.AddInt("NID", nid);
+  tree.Add(new MNode("ID", SafeStr(FUserID)));
+  return FTransport->Publish(subject, object, tree) == 1 ? 1 : 0;
+}
+
+void TDunmarConnection::ReportPendingNew(TBaseMessage* order) {
+  if (order == nullptr) return;
+  auto report = std::make_unique<TExecutionReportMessage>();
+  report->SetAccount(SafeStr(order->GetAccount()));
+  if (const char* broker = order->GetBrokerID()) report->SetBrokerID(broker);
+  report->SetSymbol(SafeStr(order->GetSymbol()));
+  report->SetMarket(order->GetMarket());
+  report->SetNID(order->GetNID());
+  report->SetOrderID(SafeStr(order->GetOrderID()));
+  report->SetPositionEffect(order->GetPositionEffect());
+  report->SetOrderStatus(1);
+  report->SetExecType(1);
+  const PDateTime now = Now();
+  AnsiString time;
+  time.Format("%02d%02d%02d%03d", now.Hour(), now.Minute(), now.Second(), now.Millisecond());
+  time.SetLength(8);
+  report->SetTransactTime(SafeStr(time));
+  report->SetString("20001", TextOf(order, "20001", "0"));
+  DeliverExecutionReport(report.get(), false);
+}
+
+void TDunmarConnection::SetExchangeError(int cxlRejResponseTo, const AnsiString& code, const AnsiString& extra,
+                                         TExecutionReportMessage* report) {
+  if (report == nullptr) return;
+  report->SetOrderStatus(11);
+  report->SetExecType(11);
+  report->SetCxlRejResponseTo(cxlRejResponseTo);
+  AnsiString text;
+  AnsiString found;
+  if (FErrorTable != nullptr && !code.IsEmpty() && FErrorTable->GetValue("Dunmar", code.c_str(), found) == 1) {
+    if (code.ToInt() == 97) {
+      text.Format("%s(%s)", SafeStr(found), SafeStr(extra));
+    } else {
+      text = found;
+    }
+  } else {
+    text.Format("Exchange error code:%s", SafeStr(code));
+  }
+  report->SetText(SafeStr(text));
+}
+
+// ---------------------------------------------------------------------------
+// Quotes
+
+void TDunmarConnection::Quote(TBaseMessage* quote) { SendQuote(quote, false); }
+
+void TDunmarConnection::QuoteCancel(TBaseMessage* quoteCancel) { SendQuote(quoteCancel, true); }
+
+void TDunmarConnection::SendQuote(TBaseMessage* quote, bool cancel) {
+  if (quote == nullptr) return;
+  const AnsiString account = SafeStr(quote->GetAccount());
+  const AnsiString symbol = TrimmedSymbol(quote);
+  const AnsiString quoteID = TextOf(quote, "117", cancel ? "" : "00000");
+  const AnsiString broker = SafeStr(quote->GetBrokerID());
+  const AnsiString data = SafeStr(quote->GetStringDefault("DATA", ""));
+  const int market = quote->GetMarket();
+  const int decimals = GetPriceDecimals(market, 0, symbol);
+  if (!AssignSendableNID(quote, cancel ? "QuoteCancel" : "Quote")) return;
+
+  AnsiString record;
+  {
+    PLockObject guard(FRenderLock);
+    TRenderData& slot = FQuoteRender.Render;
+    slot.Clear();
+    slot.SetIntValue("FunctionCode", cancel ? 3 : 1);
+    slot.SetIntValue("MessageTime", MessageTimeOf(Now()));
+    SetText(slot, "BrokerID", broker.IsEmpty() ? GetBrokerID(market) : broker);
+    SetText(slot, "Account", account);
+    SetText(slot, "AccountFlag", SafeStr(quote->GetAccountFlag()));
+    SetText(slot, "OrderID", quoteID);
+    SetText(slot, "Symbol", symbol);
+    slot.SetIntValue("BidPrice", ScaleUp(quote->GetDoubleDefault("132", 0.0), decimals));
+    if (!cancel) slot.SetIntValue("BidQty", quote->GetIntDefault("134", 0));
+    slot.SetIntValue("AskPrice", ScaleUp(quote->GetDoubleDefault("133", 0.0), decimals));
+    if (cancel) {
+      slot.SetValue("TimeInForce", "R");
+      SetText(slot, "ClearMemberID", ClearMemberID);
+    } else {
+      slot.SetIntValue("AskQty", quote->GetIntDefault("135", 0));
+      SetText(slot, "ClearMemberID", ClearMemberID);
+      slot.SetValue("TimeInForce", quote->GetTimeInForce() == 1 ? "R" : "Q");
+    }
+    const AnsiString tooWide = slot.Format() != nullptr && slot.Record() != nullptr
+                                   ? FirstTooWideNumber(*slot.Format(), *slot.Record())
+                                   : AnsiString();
+    if (!tooWide.IsEmpty()) {
+      WriteDebugLog(" Quote[%d]: [%s] does not fit its field, nothing sent.", quote->GetNID(), SafeStr(tooWide));
+      return;
+    }
+    record = slot.Render();
+  }
+  SendOrderRecord(quote, record, data);
+}
+
+void TDunmarConnection::QuoteRequest(TBaseMessage* quoteRequest) {
+  if (quoteRequest == nullptr) return;
+  const int market = quoteRequest->GetMarket();
+  if (!AssignSendableNID(quoteRequest, "QuoteRequest")) return;
+  AnsiString record;
+  {
+    PLockObject guard(FRenderLock);
+    TRenderData& slot = FQuoteRequestRender.Render;
+    slot.Clear();
+    SetText(slot, "BrokerID", GetBrokerID(market));
+    SetText(slot, "Symbol", SafeStr(quoteRequest->GetSymbol()));
+    record = slot.Render();
+  }
+  SendOrderData(market, AnsiString(), SafeStr(record), quoteRequest->GetNID());
+}
 
 }  // namespace UFC

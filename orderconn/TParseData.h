@@ -20,6 +20,8 @@ class TParseData {
   // A record filled from the first `length` characters of the line (fields
   // past its end keep their defaults); null when no layout is bound.
   std::unique_ptr<TRecord> Parse(const char* line, int length) const;
+  // The bound layout; null when none is bound.
+  const TFixedFormat* Format() const { return format_; }
 
  private:
   const TFixedFormat* format_ = nullptr;

@@ -29,6 +29,8 @@ class TRenderData {
   AnsiString Render() const;
 
   const TRecord* Record() const { return record_; }
+  // The bound layout; null when none is bound.
+  const TFixedFormat* Format() const { return format_; }
 
  private:
   const TFixedFormat* format_ = nullptr;

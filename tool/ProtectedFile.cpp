@@ -1,6 +1,7 @@
 #include "tool/ProtectedFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,8 @@ void ShowFailure(const char* utf8Title, const char* utf8Unknown, std::exception_
   const UFC::AnsiString title = Ansi(utf8Title);
   try {
     std::rethrow_exception(failure);
+  } catch (const UFC::FileException& e) {
+    ShowTitledMessageFormUtf8(title, e.what());
   } catch (const UFC::Exception& e) {
     ShowTitledMessageForm(title, UFC::AnsiString(e.what()));
   } catch (const std::exception& e) {
@@ -122,9 +125,23 @@ void CloseQuietly(std::unique_ptr<UFC::FileStream>& stream) {
 class ReplacementFile {
  public:
   explicit ReplacementFile(const char* targetPath) : target_(targetPath) {
+    // What could not be opened for writing in place is not replaced either.
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) == 0 &&
+        (S_ISDIR(existing.st_mode) || ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0)) {
+      throw UFC::FileException("File Exception: Open file " + target_ + " failed.");
+    }
     const std::string::size_type slash = target_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // A name near the longest one a folder takes is cut, between two UTF-8
+    // characters, so that the hidden name still fits.
+    constexpr std::string::size_type kAdded = 1 + 9 + 6;  // ".", ".partial-" and the unique part
+    if (name.size() + kAdded > NAME_MAX) {
+      std::string::size_type cut = NAME_MAX - kAdded;
+      while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+      name.resize(cut);
+    }
     const std::string tempName = "." + name + ".partial-";
     UFC::RemoveAbandonedTempFiles(folder.empty() ? "/" : folder, tempName);
     temp_ = UFC::CreateLockedTempFile(folder + "/" + tempName);
@@ -147,10 +164,10 @@ class ReplacementFile {
 
   UFC::FileStream& Stream() { return *stream_; }
 
-  // Gives the file the permission bits of the one it comes from, puts it on
-  // the disk and renames it over the target.
+  // Gives the file the permission bits mode, puts it on the disk and renames
+  // it over the target.
   void Replace(mode_t mode) {
-    if (::fchmod(stream_->Handle(), mode & 0777) != 0 || ::fsync(stream_->Handle()) != 0) {
+    if (::fchmod(stream_->Handle(), mode) != 0 || ::fsync(stream_->Handle()) != 0) {
       throw UFC::FileException("File Exception: Write file " + target_ + " failed.");
     }
     stream_->Close();
@@ -245,8 +262,9 @@ bool EncodeFile(const char* sourcePath, const char* targetPath) {
     if (target->Seek(0, 0) != 0) throw UFC::Exception("File Exception: Seek file failed.");
     WriteAll(*target, header, kProtectedHeaderSize);
 
-    // Anyone who may read the source may read its stored form, nobody else.
-    replacement->Replace(opened.st_mode);
+    // Anyone who may read the source may read its stored form, nobody else;
+    // its owner may always write it, as restoring and deleting it need.
+    replacement->Replace((opened.st_mode & 0777) | S_IWUSR);
     source->Close();
     return true;
   } catch (...) {
@@ -297,7 +315,7 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
     if (std::memcmp(hex.c_str(), header, kProtectedHeaderSize) != 0) Fail(kDamaged);
 
     // The stored file's permission bits travelled as the protected file's.
-    replacement->Replace(opened.st_mode);
+    replacement->Replace(opened.st_mode & 0777);
     source->Close();
     return true;
   } catch (...) {

@@ -33,7 +33,9 @@ void VerifyCertificate(UFC::PStream& source);
 
 // Store and restore. The new file is written beside the target and renamed
 // over it only on success, with the permission bits of the file it comes
-// from. Errors are shown in a message box and answered false; whatever was
-// at the target then stays as it was.
+// from (a protected file always with its owner's write bit). A folder or a
+// file that may not be written at the target is refused, as an open error.
+// Errors are shown in a message box and answered false; whatever was at the
+// target then stays as it was.
 bool EncodeFile(const char* sourcePath, const char* targetPath);
 bool DecodeFile(const char* protectedPath, const char* targetPath);

@@ -135,8 +135,27 @@ class GatewayFixture : public ::testing::Test {
     auto c = std::make_unique<PlainClient>(port_);
     for (const auto& [subject, object] : subscriptions) c->Subscribe(subject, object);
     EXPECT_TRUE(c->Connect());
+    if (!subscriptions.empty()) EXPECT_TRUE(WaitRegistered(*c));
     return c;
   }
+
+  // The broker takes one connection's frames in order, so once a probe that
+  // `c` publishes reaches another client, the registrations `c` sent at its
+  // acknowledgement are in effect and nothing published from then on misses
+  // it. The probe repeats until the witness's own registration holds too.
+  bool WaitRegistered(PlainClient& c) {
+    const std::string object = "probe" + std::to_string(++probes_);
+    PlainClient witness(port_);
+    witness.Subscribe("TEST.PROBE", object);
+    if (!witness.Connect()) return false;
+    const auto until = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < until) {
+      if (!c.Publish("TEST.PROBE", object, {gateway::IntField("PROBE", 1)})) return false;
+      if (witness.WaitCount(1, std::chrono::milliseconds(50))) return true;
+    }
+    return false;
+  }
+  int probes_ = 0;
 
   bustest::TempDir dir_;
   std::unique_ptr<bustest::QarnProcess> qarn_;

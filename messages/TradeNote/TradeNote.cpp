@@ -1,5 +1,5 @@
 // The TradeNote in-process server: its fifteen classes, their class factories,
-// its lock count and its four exports.
+// its lock count, its four exports and its exported identifier constants.
 #include "messages/TradeNote/TCancelTradeNoteImpl.h"
 #include "messages/TradeNote/TExecutionReportMessageImpl.h"
 #include "messages/TradeNote/TMDQuoteRequestMessageImpl.h"
@@ -13,6 +13,7 @@
 #include "messages/TradeNote/TReplaceTradeNoteImpl.h"
 #include "messages/TradeNote/TSecurityDefinitionMessageImpl.h"
 #include "messages/TradeNote/TSecurityDefinitionRequestMessageImpl.h"
+#include "messages/TradeNote/TradeNoteIds.h"
 #include "messages/TradeNote/TradeNoteImplBase.h"
 #include "platform/com/ComServerModule.h"
 
@@ -47,6 +48,8 @@ const ComClassEntry kClasses[] = {
 };
 
 ComServerModule gServer(kTradeNoteTypeLib, kClasses);
+// The type library's identifiers, exported as constants (the version script names them).
+[[gnu::used]] const void* const kExportedIds[] = {TRADENOTE_TLB_IDS(TRADENOTE_TLB_ID_ADDRESS)};
 // Lets LoadTypeLib find the description by this library's path.
 TypeLibRegistration gTypeLib(kTradeNoteTypeLib, &gServer);
 

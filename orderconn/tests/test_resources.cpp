@@ -212,6 +212,11 @@ TEST_F(Extraction, ErrorTablesHoldTheSameKeysInBothLanguages) {
   EXPECT_EQ(Str(text), "\xA5\x5C\xAF\xE0\xA7\x4F\xBF\xF9\xBB\x7E");
   ASSERT_EQ(english->GetValue("Dunmar", "97", text), 1);
   EXPECT_EQ(Str(text), "Reject by risk manager(VantrelGateway)");
+  // Row 05 is the refusal of a cancel or replace of an unknown order number.
+  ASSERT_EQ(english->GetValue("Dunmar", "05", text), 1);
+  EXPECT_EQ(Str(text), "No such order no.");
+  ASSERT_EQ(chinese->GetValue("Dunmar", "05", text), 1);
+  EXPECT_EQ(Str(text), "\xB5\x4C\xA6\xB9\xA9\x65\xB0\x55\xAE\xD1\xB8\xB9");
 
   std::set<std::string> keys;
   for (int k = 0; k < 100; ++k) {

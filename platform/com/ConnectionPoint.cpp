@@ -68,12 +68,75 @@ class ConnectionEnumerator final : public IEnumConnections {
   size_t pos_ = 0;
 };
 
+// A snapshot of a container's points, each holding a reference (on the container).
+class PointEnumerator final : public IEnumConnectionPoints {
+ public:
+  explicit PointEnumerator(std::vector<IConnectionPoint*> items) : items_(std::move(items)) {}
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IEnumConnectionPoints) {
+      *ppv = static_cast<IEnumConnectionPoints*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  HRESULT Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
+    if (out == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
+    ULONG n = 0;
+    for (; n < count && pos_ < items_.size(); ++n, ++pos_) {
+      out[n] = items_[pos_];
+      out[n]->AddRef();
+    }
+    if (fetched) *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG count) override {
+    const size_t left = items_.size() - pos_;
+    pos_ += count < left ? count : left;
+    return count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    pos_ = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumConnectionPoints** ppEnum) override {
+    if (ppEnum == nullptr) return E_POINTER;
+    auto* copy = new (std::nothrow) PointEnumerator(items_);
+    if (copy == nullptr) return E_OUTOFMEMORY;
+    for (IConnectionPoint* p : items_) p->AddRef();
+    copy->pos_ = pos_;
+    *ppEnum = copy;
+    return S_OK;
+  }
+
+ private:
+  ~PointEnumerator() {
+    for (IConnectionPoint* p : items_) p->Release();
+  }
+  std::atomic<ULONG> refs_{1};
+  std::vector<IConnectionPoint*> items_;
+  size_t pos_ = 0;
+};
+
 }  // namespace
 
 ConnectionPointImpl::ConnectionPointImpl(IConnectionPointContainer* container, REFIID sinkIid, size_t slots)
     : container_(container), iid_(sinkIid), slots_(slots, nullptr) {}
 
-ConnectionPointImpl::~ConnectionPointImpl() {
+ConnectionPointImpl::~ConnectionPointImpl() { UnadviseAll(); }
+
+void ConnectionPointImpl::UnadviseAll() {
+  // A sink released here may call back into the point: empty each slot first.
   for (IUnknown*& sink : slots_)
     if (sink) std::exchange(sink, nullptr)->Release();
 }
@@ -145,6 +208,45 @@ std::vector<IUnknown*> ConnectionPointImpl::Snapshot() const {
       out.push_back(sink);
     }
   return out;
+}
+
+ConnectionPointContainerImpl::~ConnectionPointContainerImpl() = default;
+
+ConnectionPointImpl& ConnectionPointContainerImpl::AddConnectionPoint(REFIID sinkIid, size_t slots) {
+  points_.push_back(std::make_unique<ConnectionPointImpl>(this, sinkIid, slots));
+  return *points_.back();
+}
+
+ConnectionPointImpl* ConnectionPointContainerImpl::PointOf(REFIID sinkIid) const {
+  for (const auto& p : points_)
+    if (p->SinkIid() == sinkIid) return p.get();
+  return nullptr;
+}
+
+void ConnectionPointContainerImpl::DisconnectAll() {
+  for (const auto& p : points_) p->UnadviseAll();
+}
+
+HRESULT ConnectionPointContainerImpl::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
+  if (ppCP == nullptr) return E_POINTER;
+  *ppCP = nullptr;
+  ConnectionPointImpl* p = PointOf(riid);
+  if (p == nullptr) return CONNECT_E_NOCONNECTION;
+  p->AddRef();
+  *ppCP = p;
+  return S_OK;
+}
+
+HRESULT ConnectionPointContainerImpl::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
+  if (ppEnum == nullptr) return E_POINTER;
+  *ppEnum = nullptr;
+  std::vector<IConnectionPoint*> items;
+  for (const auto& p : points_) items.push_back(p.get());
+  auto* e = new (std::nothrow) PointEnumerator(items);
+  if (e == nullptr) return E_OUTOFMEMORY;
+  for (IConnectionPoint* p : items) p->AddRef();  // the enumerator releases them
+  *ppEnum = e;
+  return S_OK;
 }
 
 }  // namespace platform

@@ -62,6 +62,7 @@ struct IConnectionPointContainer : IUnknown {
 
 }  // namespace platform
 
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -88,6 +89,8 @@ class ConnectionPointImpl final : public IConnectionPoint {
   HRESULT EnumConnections(IEnumConnections** ppEnum) override;
 
   const IID& SinkIid() const { return iid_; }
+  // Empties every slot, releasing its sink.
+  void UnadviseAll();
   // Calls f(sink) for every connected sink in slot order. Each sink is held for
   // the call, so a sink may disconnect itself (or others) from inside it.
   template <class F>
@@ -105,6 +108,32 @@ class ConnectionPointImpl final : public IConnectionPoint {
   IConnectionPointContainer* container_;
   IID iid_;
   std::vector<IUnknown*> slots_;  // the sinks as the connection interface; null when free
+};
+
+// The container side of connection points (ATL's IConnectionPointContainerImpl):
+// an object derives from it, adds its points in its constructor, and answers
+// IID_IConnectionPointContainer with it. The points count their references on
+// the object through this interface and die with it, releasing their sinks.
+class ConnectionPointContainerImpl : public IConnectionPointContainer {
+ public:
+  HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
+  HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+
+ protected:
+  ConnectionPointContainerImpl() = default;
+  ~ConnectionPointContainerImpl();
+  ConnectionPointContainerImpl(const ConnectionPointContainerImpl&) = delete;
+  ConnectionPointContainerImpl& operator=(const ConnectionPointContainerImpl&) = delete;
+
+  // Adds the point of one source interface with a fixed number of sink slots.
+  ConnectionPointImpl& AddConnectionPoint(REFIID sinkIid, size_t slots);
+  // The point of a source interface, or null.
+  ConnectionPointImpl* PointOf(REFIID sinkIid) const;
+  // Releases every sink of every point now (the object's final release).
+  void DisconnectAll();
+
+ private:
+  std::vector<std::unique_ptr<ConnectionPointImpl>> points_;
 };
 
 }  // namespace platform

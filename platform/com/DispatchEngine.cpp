@@ -71,7 +71,7 @@ HRESULT DispInvoke(const InterfaceDesc& desc, IDispatch* self, DISPID dispid, WO
       return DISP_E_NONAMEDARGS;
   }
   const MemberDesc* member = FindMember(desc, dispid, flags);
-  if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
+  if (member == nullptr || member->invoke == nullptr) return DISP_E_MEMBERNOTFOUND;
   if (result != nullptr) VariantInit(result);
 
   bool memberFailed = false;

@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// Marks a type library's identifier that its server library exports as a
+// constant (the library's version script names it); inert in other code.
+#define QX_TLB_EXPORT __attribute__((visibility("default")))
+
 namespace platform {
 
 struct GUID {

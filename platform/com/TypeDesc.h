@@ -20,7 +20,7 @@ struct MemberDesc {
   const char* name;
   INVOKEKIND kind;
   const char* helpString;  // null when the member has none
-  MemberInvoker invoke;
+  MemberInvoker invoke;    // null for a member of a dispinterface that the server only calls (events)
   int (*slot)();           // vtable slot of the C++ member, for checks
   UINT paramCount;         // C++ parameters, out and retval included
 };
@@ -36,7 +36,12 @@ struct InterfaceDesc {
 struct EnumMemberDesc {
   const char* name;
   int32_t value;
+  const char* helpString = nullptr;
 };
+
+// Member IDs of enumeration constants in a type library: the constant's index
+// from this base, as MIDL numbers them.
+inline constexpr MEMBERID kEnumMemberIdBase = 0x40000000;
 
 struct EnumDesc {
   const char* name;

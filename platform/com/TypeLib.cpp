@@ -124,6 +124,16 @@ class TypeInfoObject final : public RefCounted<ITypeInfo> {
   HRESULT GetRefTypeOfImplType(UINT, DWORD*) override { return E_NOTIMPL; }
   HRESULT GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override {
+    if (enum_ != nullptr && count == 1 && names != nullptr && ids != nullptr) {
+      const std::string wanted = Utf8FromUtf16(names[0]);
+      for (size_t i = 0; i < enum_->members.size(); ++i)
+        if (wanted == enum_->members[i].name) {
+          ids[0] = kEnumMemberIdBase + static_cast<MEMBERID>(i);
+          return S_OK;
+        }
+      ids[0] = MEMBERID_NIL;
+      return DISP_E_UNKNOWNNAME;
+    }
     if (itf_ == nullptr) return TYPE_E_ELEMENTNOTFOUND;
     return DispGetIDsOfNames(*itf_, names, count, ids);
   }
@@ -174,16 +184,23 @@ class TypeInfoObject final : public RefCounted<ITypeInfo> {
         if (m.dispid == memid) return &m;
     return nullptr;
   }
+  const EnumMemberDesc* EnumMemberOf(MEMBERID memid) const {
+    if (enum_ == nullptr || memid < kEnumMemberIdBase) return nullptr;
+    const size_t i = static_cast<size_t>(memid - kEnumMemberIdBase);
+    return i < enum_->members.size() ? &enum_->members[i] : nullptr;
+  }
   const char* NameOf(MEMBERID memid) const {
     if (memid == MEMBERID_NIL) return itf_ ? itf_->name : cls_ ? cls_->name : enum_->name;
     if (itf_) {
       const MemberDesc* m = MemberOf(memid);
       return m ? m->name : nullptr;
     }
-    return nullptr;
+    const EnumMemberDesc* e = EnumMemberOf(memid);
+    return e ? e->name : nullptr;
   }
   const char* HelpOf(MEMBERID memid) const {
     if (memid == MEMBERID_NIL) return itf_ ? itf_->helpString : cls_ ? cls_->helpString : enum_->helpString;
+    if (const EnumMemberDesc* e = EnumMemberOf(memid)) return e->helpString;
     const MemberDesc* m = MemberOf(memid);
     return m ? m->helpString : nullptr;
   }

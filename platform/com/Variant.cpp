@@ -28,6 +28,9 @@ bool IsKnownBase(VARTYPE base) {
 HRESULT Deref(const VARIANT* src, VARIANT& out) {
   out = *src;
   if (!(src->vt & VT_BYREF)) return S_OK;
+  // A reference to an array (or with any other flag) holds no value of its
+  // base type: reading it as one would misread its pointer.
+  if ((src->vt & ~(VT_BYREF | VT_TYPEMASK)) != 0) return DISP_E_BADVARTYPE;
   const VARTYPE base = src->vt & VT_TYPEMASK;
   if (src->byref == nullptr) return base == VT_EMPTY ? S_OK : E_POINTER;
   out.vt = base;
@@ -55,7 +58,7 @@ HRESULT Deref(const VARIANT* src, VARIANT& out) {
       // One level, as automation allows: a variant reference may point at a
       // value or a typed reference, never at another variant reference (which
       // could lead back to itself).
-      if (src->pvarVal->vt == (VT_BYREF | VT_VARIANT)) return E_INVALIDARG;
+      if ((src->pvarVal->vt & VT_BYREF) && (src->pvarVal->vt & VT_TYPEMASK) == VT_VARIANT) return E_INVALIDARG;
       return Deref(src->pvarVal, out);
     case VT_EMPTY: out = *src; break;  // a bare pointer has no value to read
     default: return DISP_E_BADVARTYPE;
@@ -88,7 +91,7 @@ HRESULT ParseText(BSTR text, USHORT flags, Number& n) {
   }
   const char* b = s.data();
   const char* e = b + s.size();
-  if (*b == '+') ++b;
+  if (*b == '+' && e - b > 1 && b[1] != '-') ++b;  // "+-5" is no number
   int64_t iv = 0;
   auto r = std::from_chars(b, e, iv);
   if (r.ec == std::errc() && r.ptr == e) {

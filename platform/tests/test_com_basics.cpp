@@ -236,7 +236,8 @@ TEST(Variant, NumericCoercionTable) {
   } texts[] = {
       {u"inf", DISP_E_TYPEMISMATCH},       {u"-Infinity", DISP_E_TYPEMISMATCH}, {u"+INF", DISP_E_TYPEMISMATCH},
       {u"nan", DISP_E_TYPEMISMATCH},       {u"NaN(1)", DISP_E_TYPEMISMATCH},    {u"-nan", DISP_E_TYPEMISMATCH},
-      {u"1e999", DISP_E_OVERFLOW},         {u"-1.5e3", S_OK},
+      {u"1e999", DISP_E_OVERFLOW},         {u"-1.5e3", S_OK},                   {u"+-5", DISP_E_TYPEMISMATCH},
+      {u"+", DISP_E_TYPEMISMATCH},         {u"+-1.5e3", DISP_E_TYPEMISMATCH},
   };
   for (const auto& t : texts) {
     for (const VARTYPE to : {VT_R8, VT_R4, VT_I4}) {
@@ -330,6 +331,25 @@ TEST(Variant, ByRefVariantNestsOneLevelOnly) {
     EXPECT_EQ(VariantChangeType(&out, bad, 0, VT_I4), E_INVALIDARG);
     EXPECT_EQ(VariantCopyInd(&out, bad), E_INVALIDARG);
   }
+
+  // A reference to an array holds no single value: neither one that points
+  // back at itself nor one whose pointer would be read as a text.
+  VARIANT arraySelf;
+  VariantInit(&arraySelf);
+  arraySelf.vt = VT_BYREF | VT_ARRAY | VT_VARIANT;
+  arraySelf.pvarVal = &arraySelf;
+  const char16_t* notText = u"ab";
+  VARIANT arrayOfText;
+  VariantInit(&arrayOfText);
+  arrayOfText.vt = VT_BYREF | VT_ARRAY | VT_BSTR;
+  arrayOfText.byref = &notText;
+  for (VARIANT* bad : {&arraySelf, &arrayOfText}) {
+    EXPECT_EQ(VariantChangeType(&out, bad, 0, VT_BSTR), DISP_E_BADVARTYPE);
+    EXPECT_EQ(VariantCopyInd(&out, bad), DISP_E_BADVARTYPE);
+  }
+  once.pvarVal = &arraySelf;
+  EXPECT_EQ(VariantChangeType(&out, &once, 0, VT_I4), E_INVALIDARG);
+  VariantClear(&out);
 }
 
 TEST(ErrorInfo, PerThreadAndTakenOnce) {

@@ -411,3 +411,74 @@ TEST(ConnectionPoint, EightSlotsFirstFreeFirstAndCookiesChecked) {
   for (DWORD c = 2; c <= 8; ++c) EXPECT_EQ(container.point.Unadvise(c), S_OK);
   EXPECT_EQ(TestModule().GetLockCount(), 9);  // the test still holds its sinks
 }
+
+namespace {
+
+constexpr IID IID_OtherEvents = MakeGuid("{0A7D1E52-6C3B-4F18-9E27-3D5B8C1F4A60}");
+
+// An object made with the reusable container: two source interfaces, counted
+// on the object itself, so a point handed out keeps the object alive.
+class Source final : public ConnectionPointContainerImpl {
+ public:
+  Source() {
+    calcPoint = &AddConnectionPoint(IID_ITestCalc, 8);
+    AddConnectionPoint(IID_OtherEvents, 2);
+  }
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IConnectionPointContainer) {
+      *ppv = static_cast<IConnectionPointContainer*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }  // lives on the test's stack
+  void Disconnect() { DisconnectAll(); }
+  ULONG refs = 1;
+  ConnectionPointImpl* calcPoint = nullptr;
+};
+
+}  // namespace
+
+TEST(ConnectionPointContainer, FindsItsPointsByInterfaceAndCountsOnTheObject) {
+  Source source;
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(source.FindConnectionPoint(IID_ITestCalc, &point), S_OK);
+  EXPECT_EQ(point.Get(), static_cast<IConnectionPoint*>(source.calcPoint));
+  EXPECT_EQ(source.refs, 2u);
+  IID iid{};
+  ASSERT_EQ(point->GetConnectionInterface(&iid), S_OK);
+  EXPECT_TRUE(iid == IID_ITestCalc);
+  ComPtr<IConnectionPointContainer> back;
+  ASSERT_EQ(point->GetConnectionPointContainer(&back), S_OK);
+  EXPECT_EQ(back.Get(), static_cast<IConnectionPointContainer*>(&source));
+  back.Reset();
+
+  ComPtr<IConnectionPoint> none;
+  EXPECT_EQ(source.FindConnectionPoint(IID_IDispatch, &none), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(none.Get(), nullptr);
+
+  ComPtr<IEnumConnectionPoints> all;
+  ASSERT_EQ(source.EnumConnectionPoints(&all), S_OK);
+  IConnectionPoint* got[3] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(all->Next(3, got, &fetched), S_FALSE);
+  ASSERT_EQ(fetched, 2u);
+  got[1]->GetConnectionInterface(&iid);
+  EXPECT_TRUE(iid == IID_OtherEvents);
+  for (ULONG i = 0; i < fetched; ++i) got[i]->Release();
+  all.Reset();
+
+  // The final release disconnects every sink.
+  auto sink = NewCalc();
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(sink.Get(), &cookie), S_OK);
+  point.Reset();
+  EXPECT_EQ(source.refs, 1u);
+  const int live = TestModule().GetLockCount();
+  source.Disconnect();
+  sink.Reset();
+  EXPECT_EQ(TestModule().GetLockCount(), live - 1);
+}

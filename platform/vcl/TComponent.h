@@ -26,7 +26,10 @@ class TComponent : public TPersistent {
   uint32_t ComponentState() const { return FState; }
   bool IsDesigning() const { return (FState & csDesigning) != 0; }
   bool IsDestroying() const { return (FState & csDestroying) != 0; }
-  QString Name;
+  QString Name() const { return FName; }
+  // A windowed control also gives its Qt widget this object name, by which
+  // tests and tools find it.
+  virtual void SetName(const QString& name) { FName = name; }
 
   // Marks this component and what it owns as loading (read from a form
   // design); EndLoading clears the mark and calls Loaded on each.
@@ -49,6 +52,7 @@ class TComponent : public TPersistent {
   void RemoveComponent(TComponent* c);
 
   TComponent* FOwner = nullptr;
+  QString FName;
   std::vector<TComponent*> FComponents;
   std::vector<TComponent*> FFreeNotifies;
   uint32_t FState = 0;

@@ -36,6 +36,7 @@ void TControl::SetParent(TWinControl* AParent) {
   if (FParent) FParent->RemoveControl(this);
   FParent = AParent;
   if (FParent) FParent->InsertControl(this);
+  if (FParent && FAlign != alNone) FParent->AlignControls();
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -51,6 +52,7 @@ void TControl::SetVisible(bool v) {
   if (v == FVisible) return;
   FVisible = v;
   VisibleChanged();
+  if (FParent && FAlign != alNone) FParent->AlignControls();
 }
 
 void TControl::SetEnabled(bool v) {
@@ -123,11 +125,18 @@ void TControl::WndProc(TMessage& m) {
     case WM_KEYDOWN: {
       uint16_t key = static_cast<uint16_t>(m.WParam);
       KeyDown(key, 0);
+      m.Result = key;  // 0 when a handler swallowed it
       break;
     }
     case WM_KEYUP: {
       uint16_t key = static_cast<uint16_t>(m.WParam);
       KeyUp(key, 0);
+      break;
+    }
+    case WM_CHAR: {
+      char16_t key = static_cast<char16_t>(m.WParam);
+      KeyPress(key);
+      m.Result = key;  // 0 when a handler swallowed it
       break;
     }
     case WM_SETTEXT:
@@ -151,6 +160,13 @@ void TControl::MouseMove(TShiftState s, int x, int y) { if (OnMouseMove) OnMouse
 void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) { if (OnMouseUp) OnMouseUp(this, b, s, x, y); }
 void TControl::KeyDown(uint16_t& k, TShiftState s) { if (OnKeyDown) OnKeyDown(this, k, s); }
 void TControl::KeyUp(uint16_t& k, TShiftState s) { if (OnKeyUp) OnKeyUp(this, k, s); }
+void TControl::KeyPress(char16_t& k) { if (OnKeyPress) OnKeyPress(this, k); }
+
+void TControl::SetAlign(TAlign a) {
+  if (a == FAlign) return;
+  FAlign = a;
+  if (FParent) FParent->AlignControls();
+}
 void TControl::Resize() { if (OnResize) OnResize(this); }
 
 }  // namespace Vcl

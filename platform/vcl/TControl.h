@@ -20,6 +20,8 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+// The character typed; setting Key to 0 swallows it.
+using TKeyPressEvent = std::function<void(TObject* Sender, char16_t& Key)>;
 
 // Key state flags carried in WParam of the mouse messages.
 constexpr WPARAM MK_LBUTTON = 1;
@@ -63,7 +65,10 @@ class TControl : public TComponent {
   bool AutoSize() const { return FAutoSize; }
   virtual void SetAutoSize(bool v) { FAutoSize = v; }
   TAlign Align() const { return FAlign; }
-  void SetAlign(TAlign a) { FAlign = a; }
+  // The parent lays its aligned children out again at once.
+  void SetAlign(TAlign a);
+  QString Hint() const { return FHint; }
+  virtual void SetHint(const QString& text) { FHint = text; }
 
   // The message entry point; replaceable, initially this control's WndProc.
   std::function<void(TMessage&)> WindowProc;
@@ -85,6 +90,7 @@ class TControl : public TComponent {
   TMouseMoveEvent OnMouseMove;
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
 
   // Runs WndProc with the message (the inherited window procedure).
   void DefaultWndProc(TMessage& Message) { WndProc(Message); }
@@ -98,6 +104,7 @@ class TControl : public TComponent {
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void KeyDown(uint16_t& Key, TShiftState Shift);
   virtual void KeyUp(uint16_t& Key, TShiftState Shift);
+  virtual void KeyPress(char16_t& Key);
   virtual void Resize();
   virtual void TextChanged() {}
   virtual void EnabledChanged() {}
@@ -118,6 +125,7 @@ class TControl : public TComponent {
   bool FClicked = false;
   TColor FColor = clBtnFace;
   QString FCaption;
+  QString FHint;
   TAlign FAlign = alNone;
 };
 

@@ -25,4 +25,10 @@ class TCustomPanel : public TCustomControl {
   TFont FFont;
 };
 
+// The panel as forms place it.
+class TPanel : public TCustomPanel {
+ public:
+  using TCustomPanel::TCustomPanel;
+};
+
 }  // namespace Vcl

@@ -2,13 +2,22 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFile>
 #include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
 #include "platform/vcl/HeadlessPlatform.h"
+#include "platform/vcl/DropFiles.h"
+#include "platform/vcl/Exception.h"
 #include "platform/vcl/SystemMetrics.h"
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/VclWidget.h"
 
 namespace Vcl {
@@ -69,6 +78,19 @@ class TFormWindow : public QWidget {
   void leaveEvent(QEvent*) override {
     if (FForm) FForm->Perform(WM_NCMOUSELEAVE, 0, 0);
   }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (FForm && FForm->AcceptFiles() && !LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (FForm && FForm->AcceptFiles()) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    if (!FForm || !FForm->AcceptFiles()) return;
+    std::vector<std::string> paths = LocalFiles(e->mimeData());
+    if (paths.empty()) return;
+    e->acceptProposedAction();
+    FForm->FilesDropped(paths);
+  }
 
  private:
   void NonClient(QMouseEvent* e, UINT msg) {
@@ -80,6 +102,14 @@ class TFormWindow : public QWidget {
     auto hit = static_cast<int32_t>(FForm->Perform(WM_NCHITTEST, 0, pt));
     if (hit == HTCLIENT) return;
     FForm->Perform(msg, static_cast<WPARAM>(hit), pt);
+  }
+  // The dropped local files as the file system's bytes.
+  static std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data) return paths;
+    for (const QUrl& url : data->urls())
+      if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return paths;
   }
   TForm* FForm;
 };
@@ -128,12 +158,17 @@ std::function<UINT(const std::vector<TSysMenuItem>&, int, int)> TForm::PopupMenu
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWindow(this)) {
   FClient = new TFormClient(this, FWidget);
+  FFont.OnChange = [this](TObject*) {
+    if (FWidget) FWidget->setFont(FFont.ToQFont());
+  };
+  FWidget->setFont(FFont.ToQFont());
   SetVisible(false);
   ColorChanged();
   SetBounds(0, 0, 320, 240);
 }
 
 TForm::~TForm() {
+  if (FModalLoop) FModalLoop->quit();
   DestroyComponents();
   if (auto* w = FormWindow()) w->Detach();
   if (auto* c = dynamic_cast<TFormClient*>(FClient.data())) c->Detach();
@@ -207,6 +242,7 @@ void TForm::SetVisible(bool v) {
   TControl::SetVisible(v);
   if (!FWidget) return;
   if (v) {
+    if (!FWidget->isVisible()) ApplyPosition();
     FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
     switch (FWindowState) {
       case wsNormal: FWidget->show(); break;
@@ -260,8 +296,10 @@ void TForm::RecalcNonClient() {
   c.Left -= FLeft; c.Right -= FLeft; c.Top -= FTop; c.Bottom -= FTop;
   if (c.Right < c.Left) c.Right = c.Left;
   if (c.Bottom < c.Top) c.Bottom = c.Top;
+  const bool clientResized = c.Width() != FClientInWindow.Width() || c.Height() != FClientInWindow.Height();
   FClientInWindow = c;
   if (FClient) FClient->setGeometry(c.Left, c.Top, c.Width(), c.Height());
+  if (clientResized) AlignControls();
   FNCValid = false;
   if (FWidget) FWidget->update();
 }
@@ -304,8 +342,89 @@ void TForm::Close() {
   if (OnCloseQuery) OnCloseQuery(this, can);
   if (!can) return;
   FClosing = true;
+  if (FModalLoop && FModalResult == mrNone) FModalResult = mrCancel;
   SetVisible(false);
   FClosing = false;
+  if (FModalLoop) FModalLoop->quit();
+  if (Application && Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::SetModalResult(TModalResult v) {
+  FModalResult = v;
+  if (FModalLoop && v != mrNone) FModalLoop->quit();
+}
+
+TModalResult TForm::ShowModal() {
+  if (!FWidget || FModalLoop) throw Exception("Cannot make a visible window modal");
+  FModalResult = mrNone;
+  FWidget->setWindowModality(Qt::ApplicationModal);
+  Show();
+  if (!IsHeadlessPlatform()) {
+    FWidget->raise();
+    FWidget->activateWindow();
+  }
+  QEventLoop loop;
+  FModalLoop = &loop;
+  // A form freed while modal quits the loop from its destructor; nothing
+  // of it may be touched afterwards.
+  QPointer<QWidget> alive(FWidget);
+  while (alive && FModalResult == mrNone && FWidget->isVisible()) loop.exec(QEventLoop::DialogExec);
+  if (!alive) return mrCancel;
+  FModalLoop = nullptr;
+  if (FModalResult == mrNone) FModalResult = mrCancel;
+  FClosing = true;
+  SetVisible(false);
+  FClosing = false;
+  FWidget->setWindowModality(Qt::NonModal);
+  return FModalResult;
+}
+
+void TForm::ApplyPosition() {
+  QRect area;
+  switch (FPosition) {
+    case poDesigned:
+      return;
+    case poScreenCenter:
+      if (QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+      break;
+    case poMainFormCenter:
+    case poOwnerFormCenter: {
+      TForm* around = FPosition == poOwnerFormCenter ? dynamic_cast<TForm*>(Owner()) : nullptr;
+      if (!around && Application) around = Application->MainForm();
+      if (around && around != this && around->Visible()) {
+        area = QRect(around->Left(), around->Top(), around->Width(), around->Height());
+      } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+      }
+      break;
+    }
+  }
+  if (area.isEmpty()) return;
+  SetBounds(area.left() + (area.width() - FWidth) / 2, area.top() + (area.height() - FHeight) / 2, FWidth, FHeight);
+}
+
+void TForm::SetMinimumSize(int w, int h) {
+  if (FWidget) FWidget->setMinimumSize(w, h);
+}
+
+void TForm::SetAcceptFiles(bool v) {
+  FAcceptFiles = v;
+  if (FWidget) FWidget->setAcceptDrops(v);
+  if (FClient) FClient->setAcceptDrops(false);
+}
+
+void TForm::FilesDropped(const std::vector<std::string>& paths) {
+  // Posted: the handler shows modal dialogs, and the drag source must not
+  // wait on them.
+  HDROP drop = NewDrop(paths);
+  QPointer<QWidget> alive(FWidget);
+  QTimer::singleShot(0, qApp, [this, alive, drop] {
+    if (!alive) {
+      DragFinish(drop);
+      return;
+    }
+    CallGuarded([&] { Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0); });
+  });
 }
 
 bool TForm::ClosingBySystem() {
@@ -433,6 +552,10 @@ void TForm::WndProc(TMessage& m) {
       return;
     case WM_CLOSE:
       Close();
+      return;
+    case WM_DROPFILES:
+      // Nobody took the files.
+      DragFinish(reinterpret_cast<HDROP>(m.WParam));
       return;
     case WM_SETTEXT:
       TWinControl::WndProc(m);

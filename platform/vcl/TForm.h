@@ -1,11 +1,14 @@
 #pragma once
 #include <QRegion>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/vcl/FormTypes.h"
 #include "platform/vcl/TFont.h"
 #include "platform/vcl/TWinControl.h"
+
+class QEventLoop;
 
 namespace Vcl {
 
@@ -48,6 +51,25 @@ class TForm : public TWinControl {
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
   void Close();
+
+  // Shows the form application-modal and runs events until a modal result
+  // is set or the form closes (which answers mrCancel); then hides it.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult v);
+  bool IsModal() const { return FModalLoop != nullptr; }
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition v) { FPosition = v; }
+  // The smallest outer size the user can size the window to.
+  void SetMinimumSize(int w, int h);
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool v) { FShowHint = v; }
+
+  // Files dropped on the window arrive as WM_DROPFILES (an HDROP in
+  // WParam), posted so that the drop itself has returned to its source.
+  void SetAcceptFiles(bool v);
+  bool AcceptFiles() const { return FAcceptFiles; }
+  void FilesDropped(const std::vector<std::string>& paths);
   // Asks for a new non-client size calculation (a frame change).
   void RecalcNonClient();
   // Sets the window region; nullptr removes it.
@@ -91,7 +113,13 @@ class TForm : public TWinControl {
 
  private:
   TFormWindow* FormWindow() const;
+  void ApplyPosition();
   QPointer<QWidget> FClient;
+  TModalResult FModalResult = mrNone;
+  QEventLoop* FModalLoop = nullptr;
+  TPosition FPosition = poDesigned;
+  bool FShowHint = false;
+  bool FAcceptFiles = false;
   TFont FFont;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QIcon>
 #include <QImage>
 #include <memory>
 #include <vector>
@@ -20,13 +21,22 @@ class TImageList : public TComponent {
   int Count() const { return static_cast<int>(FImages.size()); }
   // Cuts the picture into images of the list's width, left to right.
   int Add(const TBitmap* image);
-  void Clear() { FImages.clear(); }
+  // The same from a picture whose alpha channel is kept for the icons.
+  int AddImage(const QImage& image);
+  void Clear() {
+    FImages.clear();
+    FAlpha.clear();
+  }
+  // One image with its alpha, as widgets show it.
+  QImage Image(int index) const;
+  QIcon Icon(int index) const;
   void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true) const;
 
  private:
   int FWidth = 16;
   int FHeight = 16;
   std::vector<std::unique_ptr<TBitmap>> FImages;
+  std::vector<QImage> FAlpha;  // beside FImages, one for one
 };
 
 }  // namespace Vcl

@@ -210,6 +210,55 @@ void TWinControl::WndProc(TMessage& m) {
   }
 }
 
+void TWinControl::SetName(const QString& name) {
+  TControl::SetName(name);
+  if (FWidget) FWidget->setObjectName(name);
+}
+
+void TWinControl::SetHint(const QString& text) {
+  TControl::SetHint(text);
+  if (FWidget) FWidget->setToolTip(text);
+}
+
+void TWinControl::Resize() {
+  AlignControls();
+  TControl::Resize();
+}
+
+void TWinControl::AlignControls() {
+  TRect rest = ClientRect();
+  auto place = [&](TAlign which) {
+    for (TControl* c : FControls) {
+      if (c->Align() != which || !c->Visible()) continue;
+      const int w = c->Width(), h = c->Height();
+      switch (which) {
+        case alTop:
+          c->SetBounds(rest.Left, rest.Top, rest.Width(), h);
+          rest.Top += h;
+          break;
+        case alBottom:
+          c->SetBounds(rest.Left, rest.Bottom - h, rest.Width(), h);
+          rest.Bottom -= h;
+          break;
+        case alLeft:
+          c->SetBounds(rest.Left, rest.Top, w, rest.Height());
+          rest.Left += w;
+          break;
+        case alRight:
+          c->SetBounds(rest.Right - w, rest.Top, w, rest.Height());
+          rest.Right -= w;
+          break;
+        case alClient:
+          c->SetBounds(rest.Left, rest.Top, std::max(0, rest.Width()), std::max(0, rest.Height()));
+          break;
+        case alNone:
+          break;
+      }
+    }
+  };
+  for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) place(a);
+}
+
 void TWinControl::EnabledChanged() {
   if (FWidget) FWidget->setEnabled(GetEnabled());
 }

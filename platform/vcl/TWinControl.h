@@ -43,6 +43,14 @@ class TWinControl : public TControl {
   void ReleaseDC(HDC dc);
   const QImage& Surface() const { return FSurface; }
 
+  void SetName(const QString& name) override;
+  void SetHint(const QString& text) override;
+
+  // Lays out the aligned children in the client area: top ones stacked
+  // from the top, then bottom, left and right ones, and the client one
+  // in what remains, each group in the order the children were placed.
+  void AlignControls();
+
   void SetFocus();
   bool Focused() const;
   void GrabMouse(bool grab);
@@ -59,6 +67,7 @@ class TWinControl : public TControl {
   virtual void PaintWindow(HDC dc) {}
   void EnabledChanged() override;
   void VisibleChanged() override {}
+  void Resize() override;
   void ResizeSurface();
   void PaintSurface();
   // Paints the windowless children over what the control painted.

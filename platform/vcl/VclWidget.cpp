@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 
+#include "platform/vcl/TApplication.h"
 #include "platform/vcl/TWinControl.h"
 
 namespace Vcl {
@@ -14,7 +15,9 @@ LPARAM PointOf(QMouseEvent* e) {
   return MakeLParam(p.x(), p.y());
 }
 
-uint16_t VirtualKey(QKeyEvent* e) {
+}  // namespace
+
+uint16_t TVclWidget::VirtualKey(const QKeyEvent* e) {
   switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: return VK_RETURN;
@@ -27,7 +30,6 @@ uint16_t VirtualKey(QKeyEvent* e) {
       return 0;
   }
 }
-}  // namespace
 
 TVclWidget::TVclWidget(TWinControl* owner, QWidget* parent) : QWidget(parent), FOwner(owner) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -55,21 +57,21 @@ void TVclWidget::resizeEvent(QResizeEvent*) {
 void TVclWidget::mousePressEvent(QMouseEvent* e) {
   if (!FOwner) return;
   UINT msg = e->button() == Qt::LeftButton ? WM_LBUTTONDOWN : e->button() == Qt::RightButton ? WM_RBUTTONDOWN : 0;
-  if (msg) FOwner->Perform(msg, KeyFlags(e->buttons(), e->modifiers()), PointOf(e));
+  if (msg) CallGuarded([&] { FOwner->Perform(msg, KeyFlags(e->buttons(), e->modifiers()), PointOf(e)); }, FOwner);
   e->accept();
 }
 
 void TVclWidget::mouseReleaseEvent(QMouseEvent* e) {
   if (!FOwner) return;
   UINT msg = e->button() == Qt::LeftButton ? WM_LBUTTONUP : e->button() == Qt::RightButton ? WM_RBUTTONUP : 0;
-  if (msg) FOwner->Perform(msg, KeyFlags(e->buttons(), e->modifiers()), PointOf(e));
+  if (msg) CallGuarded([&] { FOwner->Perform(msg, KeyFlags(e->buttons(), e->modifiers()), PointOf(e)); }, FOwner);
   e->accept();
 }
 
 void TVclWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   if (!FOwner) return;
   if (e->button() == Qt::LeftButton)
-    FOwner->Perform(WM_LBUTTONDBLCLK, KeyFlags(e->buttons(), e->modifiers()), PointOf(e));
+    CallGuarded([&] { FOwner->Perform(WM_LBUTTONDBLCLK, KeyFlags(e->buttons(), e->modifiers()), PointOf(e)); }, FOwner);
   e->accept();
 }
 
@@ -80,7 +82,7 @@ void TVclWidget::mouseMoveEvent(QMouseEvent* e) {
 
 void TVclWidget::keyPressEvent(QKeyEvent* e) {
   uint16_t vk = VirtualKey(e);
-  if (FOwner && vk) FOwner->Perform(WM_KEYDOWN, vk, 0); else QWidget::keyPressEvent(e);
+  if (FOwner && vk) CallGuarded([&] { FOwner->Perform(WM_KEYDOWN, vk, 0); }, FOwner); else QWidget::keyPressEvent(e);
 }
 
 void TVclWidget::keyReleaseEvent(QKeyEvent* e) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace Vcl {
@@ -15,6 +16,8 @@ class TVclWidget : public QWidget {
 
   // Packs the buttons and modifiers of an event as MK_ flags.
   static uintptr_t KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+  // The virtual-key code of a key event; 0 for keys the layer does not map.
+  static uint16_t VirtualKey(const QKeyEvent* e);
 
  protected:
   void paintEvent(QPaintEvent* e) override;

@@ -11,3 +11,7 @@ std::vector<std::pair<std::string, std::string>>& RecordedMessages() {
 void ShowTitledMessageForm(const UFC::AnsiString& title, const UFC::AnsiString& text) {
   RecordedMessages().emplace_back(platform::AnsiToUtf8(UFC::SafeStr(title)), platform::AnsiToUtf8(UFC::SafeStr(text)));
 }
+
+void ShowTitledMessageFormUtf8(const UFC::AnsiString& title, const std::string& utf8Text) {
+  RecordedMessages().emplace_back(platform::AnsiToUtf8(UFC::SafeStr(title)), utf8Text);
+}

@@ -446,6 +446,97 @@ TEST_F(ProtectedFileTest, StoredAndRestoredFilesKeepThePermissionsOfTheirSource)
   EXPECT_EQ(ReadAll(Path("out")), MixedData(1000, 4));
 }
 
+// Runs fn, which answers 0 when everything it checked held (else the number
+// of the check that failed), in a child process as a user without the
+// superuser's right to write any file: as root, the folder is handed to
+// "nobody" first.
+int AsOrdinaryUser(const fs::path& dir, const std::function<int()>& fn) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) _exit(100);
+      }
+      if (chown(dir.c_str(), kNobody, kNobody) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(101);
+    }
+    _exit(fn());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A target that could not be written in place is not replaced either: a
+// folder, or a file its owner made read-only, stays, with the open error
+// shown, as before anything is compressed.
+TEST_F(ProtectedFileTest, AFolderOrAReadOnlyFileAtTheTargetIsNotReplaced) {
+  WriteAllBytes(Path("in"), MixedData(5000, 13));
+  fs::create_directory(Path("in.qv"));
+  EXPECT_FALSE(EncodeFile(Path("in").c_str(), Path("in.qv").c_str()));
+  EXPECT_EQ(LastTitle(), "加密錯誤");
+  EXPECT_EQ(LastText(), "File Exception: Open file " + Path("in.qv").string() + " failed.");
+  EXPECT_TRUE(fs::is_directory(Path("in.qv")));
+  fs::remove(Path("in.qv"));
+  Store(MixedData(5000, 13));
+  fs::create_directory(Path("out"));
+  EXPECT_FALSE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str()));
+  EXPECT_EQ(LastTitle(), "解密錯誤");
+  EXPECT_EQ(LastText(), "File Exception: Open file " + Path("out").string() + " failed.");
+  EXPECT_TRUE(fs::is_directory(Path("out")));
+  fs::remove(Path("out"));
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"in", "in.qv"}));
+
+  const Bytes kept = {'k', 'e', 'e', 'p'};
+  WriteAllBytes(Path("old.qv"), kept);
+  WriteAllBytes(Path("out"), kept);
+  fs::permissions(Path("old.qv"), fs::perms::owner_read);
+  fs::permissions(Path("out"), fs::perms::owner_read);
+  const int failed = AsOrdinaryUser(dir_, [&] {
+    if (EncodeFile(Path("in").c_str(), Path("old.qv").c_str())) return 1;
+    if (DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) return 2;
+    if (ReadAll(Path("old.qv")) != kept || ReadAll(Path("out")) != kept) return 3;
+    if (NamesIn(dir_) != std::set<std::string>{"in", "in.qv", "old.qv", "out"}) return 4;
+    return 0;
+  });
+  EXPECT_EQ(failed, 0);
+}
+
+// A read-only source gives a protected file that its owner can still
+// restore and delete (both open it for writing), readable by no one more.
+TEST_F(ProtectedFileTest, AStoredReadOnlyFileCanBeRestoredAndDeleted) {
+  using fs::perms;
+  WriteAllBytes(Path("in"), MixedData(3000, 14));
+  fs::permissions(Path("in"), perms::owner_read | perms::group_read);
+  const int failed = AsOrdinaryUser(dir_, [&] {
+    if (!EncodeFile(Path("in").c_str(), Path("in.qv").c_str())) return 1;
+    if (!DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) return 2;
+    if (ReadAll(Path("out")) != MixedData(3000, 14)) return 3;
+    const int fd = open(Path("in.qv").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return 4;
+    close(fd);
+    return 0;
+  });
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(fs::status(Path("in.qv")).permissions(), perms::owner_read | perms::owner_write | perms::group_read);
+}
+
+// A Chinese name of nearly the longest length a folder takes (three bytes a
+// character) is stored and restored under its own name.
+TEST_F(ProtectedFileTest, ALongChineseNameIsStoredAndRestored) {
+  std::string name;
+  for (int i = 0; i < 84; ++i) name += "檔";  // 252 bytes; with ".qv", 255
+  const Bytes data = MixedData(70000, 15);
+  WriteAllBytes(dir_ / name, data);
+  const fs::path stored = dir_ / (name + ".qv");
+  ASSERT_TRUE(EncodeFile((dir_ / name).c_str(), stored.c_str())) << LastText();
+  fs::remove(dir_ / name);
+  ASSERT_TRUE(DecodeFile(stored.c_str(), (dir_ / name).c_str())) << LastText();
+  EXPECT_EQ(ReadAll(dir_ / name), data);
+  EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{name, name + ".qv"}));
+}
+
 // Already-compressed content (a picture, an archive) grows a little in zlib:
 // every block must still be built and read back.
 TEST_F(ProtectedFileTest, IncompressibleDataRoundTrips) {

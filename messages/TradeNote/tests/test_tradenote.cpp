@@ -2,6 +2,7 @@
 // by ProgID through CoCreateInstance, driven through IDispatch and the vtable.
 #include "messages/TExecutionReportMessage.h"
 #include "messages/TMDBaseMessage.h"
+#include "messages/TradeNote/TradeNoteIds.h"
 #include "messages/TradeNote/TradeNote_tlb.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComRegistry.h"
@@ -983,20 +984,37 @@ TEST_F(TradeNoteTest, EveryPropertyKeepsItsTagKindAndUnsetValue) {
   }
 }
 
-TEST(TradeNoteLibrary, ExportsOnlyTheFourServerEntryPoints) {
-  FILE* nm = ::popen((std::string("nm -D --defined-only '") + TRADENOTE_LIBRARY + "' 2>/dev/null").c_str(), "r");
+TEST(TradeNoteLibrary, ExportsTheFourServerEntryPointsAndTheIdentifierConstants) {
+  FILE* nm = ::popen((std::string("nm -DC --defined-only '") + TRADENOTE_LIBRARY + "' 2>/dev/null").c_str(), "r");
   ASSERT_NE(nm, nullptr);
-  std::vector<std::string> functions;
+  std::vector<std::string> exported;
   char line[512];
   while (std::fgets(line, sizeof line, nm)) {
     char type = 0;
     char name[400];
-    if (std::sscanf(line, "%*s %c %399s", &type, name) == 2 && (type == 'T' || type == 'W' || type == 'D' || type == 'B'))
-      functions.emplace_back(name);
+    if (std::sscanf(line, "%*s %c %399[^\n]", &type, name) == 2) exported.emplace_back(name);
   }
   const int status = ::pclose(nm);
-  if (functions.empty() && status != 0) GTEST_SKIP() << "nm is not available";
-  std::sort(functions.begin(), functions.end());
-  EXPECT_EQ(functions, (std::vector<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
-                                                 "DllUnregisterServer"}));
+  if (exported.empty() && status != 0) GTEST_SKIP() << "nm is not available";
+  std::vector<std::string> expected{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"};
+#define EXPECTED_ID(name) expected.push_back("TradeNote_tlb::" #name);
+  TRADENOTE_TLB_IDS(EXPECTED_ID)
+#undef EXPECTED_ID
+  std::sort(exported.begin(), exported.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(exported, expected);
+
+  // Each constant holds its identifier, found by its C++ name.
+  void* handle = ::dlopen(TRADENOTE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr);
+#define CHECK_ID(name)                                                                          \
+  {                                                                                             \
+    const std::string mangled = "_ZN13TradeNote_tlb" + std::to_string(sizeof #name - 1) + #name "E"; \
+    const auto* id = static_cast<const GUID*>(::dlsym(handle, mangled.c_str()));                \
+    ASSERT_NE(id, nullptr) << #name;                                                            \
+    EXPECT_TRUE(*id == name) << #name;                                                          \
+  }
+  TRADENOTE_TLB_IDS(CHECK_ID)
+#undef CHECK_ID
+  ::dlclose(handle);
 }

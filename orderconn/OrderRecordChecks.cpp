@@ -1,0 +1,62 @@
+#include "orderconn/OrderRecordChecks.h"
+
+namespace UFC {
+namespace {
+
+// Lead bytes of code page 950 (Big5 and its extensions).
+bool IsLead950(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+}  // namespace
+
+AnsiString FitText950(const AnsiString& value, int width) {
+  if (width <= 0) return AnsiString();
+  if (value.Length() <= width) return value;
+  const char* text = value.c_str();
+  int kept = 0;
+  while (kept < width) {
+    const int step = IsLead950(static_cast<unsigned char>(text[kept])) && kept + 1 < value.Length() ? 2 : 1;
+    if (kept + step > width) break;
+    kept += step;
+  }
+  return AnsiString(text, kept);
+}
+
+AnsiString FirstTooWideNumber(const TFixedFormat& format, const TRecord& record) {
+  const TFieldSchema& schema = format.Schema();
+  const int fields = format.FieldCount();
+  AnsiString value;
+  for (int i = 0; i < fields && i < record.FieldCount(); ++i) {
+    if (schema.TypeOf(i) != TFieldSetting::kNumeric) continue;
+    const TFieldOffset* offset = format.OffsetAt(i);
+    if (offset == nullptr || offset->Size <= 0) continue;
+    record.GetValueAt(i, value);
+    if (TFixedFormat::FormatInt(value, offset->Size).Length() > offset->Size) {
+      const TFieldSetting* setting = schema.SettingAt(i);
+      return setting != nullptr ? setting->Name : AnsiString("?");
+    }
+  }
+  return AnsiString();
+}
+
+int FieldEnd(const TFixedFormat& format, const AnsiString& name) {
+  const int index = format.Schema().IndexOf(name);
+  if (index < 0) return -1;
+  const TFieldOffset* offset = format.OffsetAt(index);
+  if (offset == nullptr || offset->Start < 0 || offset->Size < 0) return -1;
+  return offset->Start + offset->Size;
+}
+
+bool LineHoldsField(const TFixedFormat& format, const AnsiString& name, int length) {
+  const int end = FieldEnd(format, name);
+  return end >= 0 && end <= length;
+}
+
+bool HoldsNameValueSeparator(const AnsiString& value) {
+  for (int i = 0; i < value.Length(); ++i) {
+    const char c = value[i];
+    if (c == '|' || c == '=' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+}  // namespace UFC

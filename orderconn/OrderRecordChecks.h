@@ -1,0 +1,33 @@
+#pragma once
+#include "foundation/AnsiString.h"
+#include "orderconn/TFixedFormat.h"
+#include "orderconn/TRecord.h"
+
+namespace UFC {
+
+// Guards around the fixed-format engine for what the connection sends and
+// reads. The engine cuts long values on the right and gives a field past the
+// end of a short line its default; both are fine for a layout file and wrong
+// for an order or a report, so the connection asks these first.
+
+// The value cut to at most `width` bytes without splitting a double-byte
+// character of code page 950: a lead byte that would lose its trail byte is
+// left out too (the renderer pads the field with a blank).
+AnsiString FitText950(const AnsiString& value, int width);
+
+// The name of the first numeric field whose value needs more characters than
+// its width (the engine would keep only the leading digits: 1000 in three
+// places becomes 100); empty when every number fits.
+AnsiString FirstTooWideNumber(const TFixedFormat& format, const TRecord& record);
+
+// Start + size of a named field; -1 when the layout has no such field.
+int FieldEnd(const TFixedFormat& format, const AnsiString& name);
+
+// True when a line of `length` characters holds the whole named field; false
+// also when the layout lacks it.
+bool LineHoldsField(const TFixedFormat& format, const AnsiString& name, int length);
+
+// True when a value would split a name/value body: "|", "=", CR or LF.
+bool HoldsNameValueSeparator(const AnsiString& value);
+
+}  // namespace UFC
