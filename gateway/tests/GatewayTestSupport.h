@@ -135,7 +135,9 @@ class GatewayFixture : public ::testing::Test {
     auto c = std::make_unique<PlainClient>(port_);
     for (const auto& [subject, object] : subscriptions) c->Subscribe(subject, object);
     EXPECT_TRUE(c->Connect());
-    if (!subscriptions.empty()) EXPECT_TRUE(WaitRegistered(*c));
+    if (!subscriptions.empty()) {
+      EXPECT_TRUE(WaitRegistered(*c));
+    }
     return c;
   }
 
