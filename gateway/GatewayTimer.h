@@ -60,8 +60,11 @@ class GatewayTimer {
         continue;
       }
       auto first = calls_.begin();
-      if (Clock::now() < first->first.first) {
-        changed_.wait_until(lock, first->first.first);
+      // A copy: the wait reads its time again on waking, when a Stop may
+      // have freed the entry.
+      const Clock::time_point due = first->first.first;
+      if (Clock::now() < due) {
+        changed_.wait_until(lock, due);
         continue;
       }
       auto call = std::move(first->second);
