@@ -79,6 +79,7 @@ void TDunmarConnection::Logon(int32_t version, const char* id, const char* passw
 }
 
 void TDunmarConnection::Logoff() {
+  ++FSessionEpoch;
   StopLogonThread();
   FLoggedOn = false;
   FUserID = AnsiString();
@@ -144,11 +145,14 @@ void TDunmarConnection::HandleLogonReply(MTree* tree) {
     }
   }
   const int32_t connectionID = FConnectionID;
-  // Scheduled before the client hears of it: a client that logs on again
-  // from its handler cancels this disconnect, and one that destroys the
-  // connection there leaves nothing of it to be touched afterwards.
-  if (connectionID < 1) FDeferredLogoff.Schedule(FTimings.logoffDelayMs, [this] { Disconnect(); });
+  // The client may destroy this connection from its handler, or log off,
+  // disconnect or log on again there: the refusal's disconnect is then not
+  // this connection's to make.
+  const std::weak_ptr<int> alive = FAlive;
+  const uint64_t session = FSessionEpoch;
   if (FEventListener != nullptr) FEventListener->OnLogonReply(SafeStr(replyText), accepted, connectionID);
+  if (alive.expired() || session != FSessionEpoch) return;
+  if (connectionID < 1) FDeferredLogoff.Schedule(FTimings.logoffDelayMs, [this] { Disconnect(); });
 }
 
 bool TDunmarConnection::AcceptLogon(MTree* tree, const AnsiString& recoveryKey) {
