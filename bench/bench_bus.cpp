@@ -1,15 +1,26 @@
-// Publish-to-delivery throughput (one publisher to one and to ten
-// subscribers) and round-trip latency of a small tree, through qarn on loopback.
+// Publish-to-delivery throughput of 200-byte frames (one publisher to one and
+// to ten subscribers) through qarn on loopback, beside the floor of a plain
+// loopback TCP stream of the same bytes through a relay; the bus client's CPU
+// per delivered frame; and the round-trip latency of a small tree. The
+// summary at the end gives each goal's figure and ratio.
 #include "broker/QarnBroker.h"
+#include "foundation/DataMessage.h"
 #include "foundation/Log.h"
+#include "foundation/MemoryStream.h"
 #include "foundation/MApp.h"
 #include "foundation/MAppListener.h"
 #include "foundation/MSubscriber.h"
 #include "foundation/MTree.h"
 #include "foundation/MessageListener.h"
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +28,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,6 +48,13 @@ class BrokerOnce {
     return once;
   }
   int Port() const { return port_; }
+  // CPU time of the broker's thread, seconds.
+  double CpuSeconds() const { return ThreadCpu(cpuClock_); }
+  static double ThreadCpu(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
 
  private:
   BrokerOnce() {
@@ -46,22 +68,49 @@ class BrokerOnce {
     broker_->Listen();
     port_ = broker_->Port();
     thread_ = std::thread([this] { broker_->Run(&stop_); });
+    pthread_getcpuclockid(thread_.native_handle(), &cpuClock_);
     thread_.detach();  // lives until the process ends
   }
   std::unique_ptr<qarn::QarnBroker> broker_;
   std::thread thread_;
   volatile std::sig_atomic_t stop_ = 0;
   int port_ = 0;
+  clockid_t cpuClock_{};
 };
 
+double ProcessCpu() { return BrokerOnce::ThreadCpu(CLOCK_PROCESS_CPUTIME_ID); }
+
+// A bus client that notes the CPU clock of its socket's receive thread.
+class TimedApp : public UFC::MApp {
+ public:
+  TimedApp(int port) : MApp(port, 8192) {}
+  int OnReceive(UFC::PClientSocket* socket) override {
+    if (!haveClock_.load(std::memory_order_acquire)) {
+      pthread_getcpuclockid(pthread_self(), &receiveClock_);
+      haveClock_.store(true, std::memory_order_release);
+    }
+    return MApp::OnReceive(socket);
+  }
+  double ReceiveCpu() const {
+    return haveClock_.load(std::memory_order_acquire) ? BrokerOnce::ThreadCpu(receiveClock_) : 0.0;
+  }
+
+ private:
+  std::atomic<bool> haveClock_{false};
+  clockid_t receiveClock_{};
+};
+
+// Counts deliveries; the waiting thread is woken only once its count is
+// reached, so that the counting costs the pump no wake-up per message.
 class Counter : public UFC::MessageListener, public UFC::MAppListener {
  public:
   void OnMessage(const UFC::AnsiString&, const UFC::AnsiString&, UFC::MTree*) override {
+    bool reached;
     {
       std::scoped_lock lock(mutex_);
-      ++count_;
+      reached = ++count_ == target_;
     }
-    changed_.notify_all();
+    if (reached) changed_.notify_all();
   }
   void OnConnected() override {
     {
@@ -74,6 +123,7 @@ class Counter : public UFC::MessageListener, public UFC::MAppListener {
   void OnDisconnected() override {}
   void WaitCount(long target) {
     std::unique_lock lock(mutex_);
+    target_ = target;
     changed_.wait(lock, [&] { return count_ >= target; });
   }
   void WaitConnected() {
@@ -89,18 +139,20 @@ class Counter : public UFC::MessageListener, public UFC::MAppListener {
   std::mutex mutex_;
   std::condition_variable changed_;
   long count_ = 0;
+  long target_ = -1;
   bool connected_ = false;
 };
 
 // A bus client with its pump thread and one subscription.
 class Node {
  public:
-  Node(const char* subject) : app_(BrokerOnce::Get().Port(), 8192), subscriber_("bench", subject, "all") {
+  Node(const char* subject) : app_(BrokerOnce::Get().Port()), subscriber_("bench", subject, "all") {
     app_.SetApplicationName("bench");
     app_.SetListener(&counter_);
     subscriber_.SetListener(&counter_);
     app_.Subscribe(&subscriber_);
     pump_ = std::thread([this] { app_.Start(0); });
+    pthread_getcpuclockid(pump_.native_handle(), &pumpClock_);
     while (!app_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     app_.Connect(10);
     counter_.WaitConnected();
@@ -111,10 +163,15 @@ class Node {
   }
   UFC::MApp& App() { return app_; }
   Counter& Received() { return counter_; }
+  // CPU of the receive and pump threads, seconds.
+  double ReceivingCpu() const { return app_.ReceiveCpu() + PumpCpu(); }
+  double ReceiveCpu() const { return app_.ReceiveCpu(); }
+  double PumpCpu() const { return BrokerOnce::ThreadCpu(pumpClock_); }
 
  private:
   Counter counter_;
-  UFC::MApp app_;
+  TimedApp app_;
+  clockid_t pumpClock_{};
   UFC::MSubscriber subscriber_;
   std::thread pump_;
 };
@@ -139,9 +196,23 @@ void Settle(Node& publisher, std::vector<std::unique_ptr<Node>>& subscribers, co
   }
 }
 
+constexpr int kFrameBytes = 200;
+constexpr int kBatch = 10000;
+
+// A tree whose data frame on subject and object "x" is exactly kFrameBytes long.
+void FrameTree(UFC::MTree& tree, const char* subject) {
+  tree.AddInt("N", 0);
+  UFC::MemoryStream probe(256);
+  UFC::DataMessage::Encode(0, subject, "x", tree, probe);
+  const int pad = kFrameBytes - probe.Size() - 16;  // the PAD node's name, size and type
+  tree.Add(new UFC::MNode("PAD", UFC::MNode::kBytes, pad, nullptr));
+}
+
+// One publisher to n subscribers: deliveries per second, and the CPU that
+// the subscribers' receive and pump threads, and all bus client threads
+// together (the whole process but the broker), spend per delivered frame.
 void Throughput(benchmark::State& state) {
   const int subscriberCount = static_cast<int>(state.range(0));
-  constexpr int kBatch = 10000;
   const char* subject = subscriberCount == 1 ? "TP1" : "TP10";
   UFC::EnableDebugLog(0);
   Node publisher("UNUSED");
@@ -152,18 +223,143 @@ void Throughput(benchmark::State& state) {
   for (auto& s : subscribers) base.push_back(s->Received().Count());
 
   UFC::MTree tree;
-  SmallTree(tree, 0);
+  FrameTree(tree, subject);
+  double receiving = 0, pumping = 0;
+  for (auto& s : subscribers) {
+    receiving -= s->ReceiveCpu();
+    pumping -= s->PumpCpu();
+  }
+  double client = BrokerOnce::Get().CpuSeconds() - ProcessCpu();
   long sent = 0;
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) publisher.App().Publish(subject, "x", tree, 0);
     sent += kBatch;
     for (size_t i = 0; i < subscribers.size(); ++i) subscribers[i]->Received().WaitCount(base[i] + sent);
   }
+  for (auto& s : subscribers) {
+    receiving += s->ReceiveCpu();
+    pumping += s->PumpCpu();
+  }
+  client += ProcessCpu() - BrokerOnce::Get().CpuSeconds();
+  const double deliveries = static_cast<double>(sent) * subscriberCount;
   state.SetItemsProcessed(sent);  // frames published per second, each delivered to every subscriber
-  state.counters["deliveries/s"] =
-      benchmark::Counter(static_cast<double>(sent) * subscriberCount, benchmark::Counter::kIsRate);
+  state.counters["deliveries/s"] = benchmark::Counter(deliveries, benchmark::Counter::kIsRate);
+  state.counters["sub_cpu_us"] = (receiving + pumping) * 1e6 / deliveries;
+  state.counters["recv_us"] = receiving * 1e6 / deliveries;
+  state.counters["pump_us"] = pumping * 1e6 / deliveries;
+  state.counters["client_cpu_us"] = client * 1e6 / deliveries;
+  state.SetLabel("200-byte frames; cpu per delivery");
 }
 BENCHMARK(Throughput)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same 200-byte frames as a plain loopback TCP stream, one send
+// per frame, through a relay thread that reads up to 64 KiB at a time and
+// writes what it read to each of n receivers.
+class Relay {
+ public:
+  explicit Relay(int receivers) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::listen(listener, 64);
+    const auto pair = [&](int& near, int& far) {
+      near = ::socket(AF_INET, SOCK_STREAM, 0);
+      ::connect(near, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+      far = ::accept(listener, nullptr, nullptr);
+      const int one = 1;
+      ::setsockopt(near, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      ::setsockopt(far, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    };
+    pair(sender_, in_);
+    received_.assign(static_cast<size_t>(receivers), 0);
+    for (int i = 0; i < receivers; ++i) {
+      int near = -1, far = -1;
+      pair(near, far);
+      receivers_.push_back(near);
+      outs_.push_back(far);
+    }
+    ::close(listener);
+    relay_ = std::thread([this] {
+      std::vector<char> buffer(64 * 1024);
+      for (;;) {
+        const ssize_t n = ::read(in_, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        for (int out : outs_) WriteAll(out, buffer.data(), static_cast<size_t>(n));
+      }
+      for (int out : outs_) ::shutdown(out, SHUT_WR);
+    });
+    for (size_t i = 0; i < receivers_.size(); ++i) {
+      readers_.emplace_back([this, i] {
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+          const ssize_t n = ::read(receivers_[i], buffer.data(), buffer.size());
+          if (n <= 0) break;
+          {
+            std::scoped_lock lock(mutex_);
+            received_[i] += static_cast<long>(n);
+          }
+          changed_.notify_all();
+        }
+      });
+    }
+  }
+  ~Relay() {
+    ::shutdown(sender_, SHUT_WR);
+    relay_.join();
+    for (auto& r : readers_) r.join();
+    for (int fd : receivers_) ::close(fd);
+    for (int fd : outs_) ::close(fd);
+    ::close(in_);
+    ::close(sender_);
+  }
+  void Send(const std::vector<char>& frame) { WriteAll(sender_, frame.data(), frame.size()); }
+  void WaitEach(long bytes) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      for (long r : received_)
+        if (r < bytes) return false;
+      return true;
+    });
+  }
+
+ private:
+  static void WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+      const ssize_t w = ::write(fd, p, n);
+      if (w <= 0) return;
+      p += w;
+      n -= static_cast<size_t>(w);
+    }
+  }
+  int sender_ = -1, in_ = -1;
+  std::vector<int> receivers_, outs_;
+  std::thread relay_;
+  std::vector<std::thread> readers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<long> received_;
+};
+
+void RelayFloor(benchmark::State& state) {
+  const int receivers = static_cast<int>(state.range(0));
+  Relay relay(receivers);
+  const std::vector<char> frame(kFrameBytes, 'x');
+  long sent = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) relay.Send(frame);
+    sent += kBatch;
+    relay.WaitEach(sent * kFrameBytes);
+  }
+  state.SetItemsProcessed(sent);
+  state.counters["deliveries/s"] =
+      benchmark::Counter(static_cast<double>(sent) * receivers, benchmark::Counter::kIsRate);
+  state.SetLabel("200-byte frames, plain TCP relay");
+}
+BENCHMARK(RelayFloor)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One client publishes a small tree; a second answers it on another subject.
 class Echo : public UFC::MessageListener {
@@ -210,6 +406,55 @@ void RoundTrip(benchmark::State& state) {
 }
 BENCHMARK(RoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(5000);
 
+// Keeps each run's counters, for the summary.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      auto& values = values_[run.benchmark_name()];
+      for (const auto& [name, counter] : run.counters) values[name] = counter.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Get(const std::string& run, const std::string& counter) const {
+    const auto r = values_.find(run);
+    if (r == values_.end()) return 0;
+    const auto c = r->second.find(counter);
+    return c == r->second.end() ? 0 : c->second;
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> values_;
+};
+
+void Summary(const Recorder& r) {
+  std::printf("\nGoals:\n");
+  for (const char* n : {"1", "10"}) {
+    const double bus = r.Get(std::string("Throughput/") + n + "/real_time", "deliveries/s");
+    const double floor = r.Get(std::string("RelayFloor/") + n + "/real_time", "deliveries/s");
+    std::printf("  1 -> %-2s 200-byte frames: %.0f deliveries/s; relay floor %.0f/s; ratio to floor/2 %.2f (goal >= 1)\n",
+                n, bus, floor, floor > 0 ? bus / (floor / 2) : 0.0);
+  }
+  for (const char* n : {"1", "10"}) {
+    const std::string run = std::string("Throughput/") + n + "/real_time";
+    std::printf("  1 -> %-2s CPU per delivered frame: subscriber (receive + pump) %.2f us (goal <= 1); all client threads %.2f us\n",
+                n, r.Get(run, "sub_cpu_us"), r.Get(run, "client_cpu_us"));
+  }
+  const std::string rt = "RoundTrip/iterations:5000/real_time";
+  std::printf("  round trip: p50 %.0f us, p99 %.0f us (goal: no worse than before)\n", r.Get(rt, "p50_us"),
+              r.Get(rt, "p99_us"));
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Recorder reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::fflush(stdout);
+  Summary(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,9 +1,14 @@
 // Records per second for a futures order (21001, rendered) and a futures
 // confirm (21002, parsed), the two records of every futures order's road.
+// Rendering is measured with names and values given as C texts and as
+// strings the caller already holds. The summary gives each goal's figure.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "orderconn/OrderconnResources.h"
 #include "orderconn/TParseData.h"
@@ -47,6 +52,30 @@ void RenderFuturesOrder(benchmark::State& state) {
 }
 BENCHMARK(RenderFuturesOrder);
 
+void RenderFuturesOrderFromStrings(benchmark::State& state) {
+  const auto format = BuiltInLayout(21001);
+  UFC::TRenderData render;
+  if (!render.SetFormat(format.get())) {
+    state.SkipWithError("layout 21001 not loaded");
+    return;
+  }
+  const std::vector<std::pair<UFC::AnsiString, UFC::AnsiString>> texts{
+      {"FunctionCode", "01"}, {"MessageTime", "090503"}, {"BrokerID", "F999000"},  {"OrderID", "A0001"},
+      {"Account", "1234567"}, {"Symbol", "TXFC1"},       {"MaturityMonthYear", "201103"}, {"Side", "B"},
+      {"OrderType", "2"},     {"ClearMemberID", "F999"}};
+  const UFC::AnsiString price("Price"), qty("Qty");
+  for (auto _ : state) {
+    render.Clear();
+    for (const auto& [name, value] : texts) render.SetValue(name, value);
+    render.SetIntValue(price, 1234500);
+    render.SetIntValue(qty, 3);
+    UFC::AnsiString line = render.Render();
+    benchmark::DoNotOptimize(line);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(RenderFuturesOrderFromStrings);
+
 void ParseFuturesConfirm(benchmark::State& state) {
   const auto format = BuiltInLayout(21002);
   UFC::TParseData parse;
@@ -71,6 +100,37 @@ void ParseFuturesConfirm(benchmark::State& state) {
 }
 BENCHMARK(ParseFuturesConfirm);
 
+// Keeps each run's records per second, for the summary.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        const auto it = run.counters.find("items_per_second");
+        if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+      }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Rate(const std::string& name) const {
+    const auto it = rates_.find(name);
+    return it == rates_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> rates_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Recorder reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::fflush(stdout);
+  std::printf("\nGoals (records per second on one core, goal >= 1000000):\n");
+  for (const char* name : {"RenderFuturesOrder", "RenderFuturesOrderFromStrings", "ParseFuturesConfirm"})
+    std::printf("  %-30s %10.0f/s, ratio to goal %.2f\n", name, reporter.Rate(name), reporter.Rate(name) / 1e6);
+  benchmark::Shutdown();
+  return 0;
+}

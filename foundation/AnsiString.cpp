@@ -107,7 +107,15 @@ AnsiString& AnsiString::operator=(const char* text) {
 }
 
 AnsiString& AnsiString::operator=(const AnsiString& other) {
-  if (this != &other) Assign(other.buffer_, other.length_);
+  if (this == &other) return *this;
+  if (buffer_ != nullptr && other.length_ > 0 && length_ >= other.length_) {
+    // Fits in the buffer held: no allocation (records reassign their values all the time).
+    std::memcpy(buffer_, other.buffer_, other.length_);
+    buffer_[other.length_] = '\0';
+    length_ = other.length_;
+  } else {
+    Assign(other.buffer_, other.length_);
+  }
   return *this;
 }
 

@@ -55,15 +55,22 @@ void DataMessage::Encode(int id, const AnsiString& subject, const AnsiString& ob
 
 void DataMessage::Publish(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
                           PSocket& socket) {
-  MemoryStream frame(80);
-  Encode(id, subject, object, tree, frame);
-  if (frame.Size() > kMaxFrameSize) {
+  // Sized first where the tree allows it, so that the frame is one allocation
+  // and an oversized one is refused before it is encoded.
+  const int treeSize = tree.EncodedSize();
+  const int64_t known = treeSize < 0 ? -1
+                                     : static_cast<int64_t>(kHeaderSize) + 4 + (subject.IsEmpty() ? 0 : subject.Length() + 1) +
+                                           4 + (object.IsEmpty() ? 0 : object.Length() + 1) + treeSize;
+  const auto tooLarge = [](int64_t size) {
     AnsiString text;
-    text.Format("MTree size too large.(Max:%d This:%d)", kMaxFrameSize, frame.Size());
-    throw Exception(SafeStr(text));
-  }
-  PLockObject lock(&socket.SendLock());
-  socket.SendAll(frame.Data(), frame.Size());
+    text.Format("MTree size too large.(Max:%d This:%d)", kMaxFrameSize, static_cast<int>(size));
+    return Exception(SafeStr(text));
+  };
+  if (known > kMaxFrameSize) throw tooLarge(known);
+  MemoryStream frame(known > 0 ? static_cast<int>(known) : 80);
+  Encode(id, subject, object, tree, frame);
+  if (frame.Size() > kMaxFrameSize) throw tooLarge(frame.Size());
+  socket.SendFrame(frame.Data(), frame.Size());
 }
 
 }  // namespace UFC

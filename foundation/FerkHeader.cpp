@@ -99,6 +99,32 @@ FerkHeader* FerkHeader::Receive(PSocket& socket) {
   return Create(h.act, h.id, h.sender, std::move(body));
 }
 
+int FerkHeader::PendingFrameSize(const unsigned char* data, int available) {
+  if (available < kHeaderSize) return 0;
+  const Header h = DecodeHeader(data);
+  if (Checksum(h.act, h.size, h.id) != h.checksum || h.size < 0 || h.size > kMaxReceivedBody) return 0;
+  return kHeaderSize + h.size;
+}
+
+int FerkHeader::Slice(const unsigned char* data, int available, FerkHeader*& frame) {
+  frame = nullptr;
+  if (available < kHeaderSize) return 0;
+  const Header h = DecodeHeader(data);
+  if (!ChecksumOk(h)) return kHeaderSize;  // the next header is read right after this one
+  if (h.size < 0 || h.size > kMaxReceivedBody) {
+    AnsiString text;
+    text.Format("Frame body size %d out of range Act:%d", h.size, h.act);
+    throw SocketException(SafeStr(text));
+  }
+  if (h.size > available - kHeaderSize) return 0;
+  if (h.size == 0) {
+    frame = CreateEmpty(h.act, h.id, h.sender);
+  } else {
+    frame = Create(h.act, h.id, h.sender, std::make_unique<MemoryStream>(data + kHeaderSize, h.size));
+  }
+  return kHeaderSize + h.size;
+}
+
 FerkHeader* FerkHeader::Load(PStream& stream) {
   unsigned char b[kHeaderSize];
   if (stream.Read(b, kHeaderSize) != kHeaderSize) return nullptr;

@@ -52,6 +52,13 @@ class FerkHeader {
   // after a logged bad checksum or unknown act. A negative or oversized body
   // size raises SocketException, since the stream can no longer be trusted.
   static FerkHeader* Receive(PSocket& socket);
+  // Slices one frame off received bytes: the bytes it took, with the message
+  // (or null after a logged bad checksum or unknown act); 0 when the bytes
+  // hold no whole frame yet. A bad body size raises as Receive does.
+  static int Slice(const unsigned char* data, int available, FerkHeader*& frame);
+  // The whole length of the frame whose header starts data, or 0 while the
+  // header is incomplete or not to be trusted.
+  static int PendingFrameSize(const unsigned char* data, int available);
   // Reads one stored frame; null at the end of the data, for a frame cut
   // short, or for one that does not parse.
   static FerkHeader* Load(PStream& stream);

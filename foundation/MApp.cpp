@@ -13,6 +13,7 @@
 #include "foundation/MessageListener.h"
 #include "foundation/MessageResender.h"
 #include "foundation/PClientSocket.h"
+#include "foundation/PLockObject.h"
 #include "foundation/PThread.h"
 #include "foundation/SocketException.h"
 #include "foundation/TimeUtil.h"
@@ -25,6 +26,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace UFC {
@@ -34,6 +36,8 @@ const AnsiString QARN_SUBJECT("QARN");
 namespace {
 
 constexpr int kSocketBufferBytes = 1048576;
+// The text of the receive failure that is the peer's orderly end.
+constexpr const char* kPeerEnded = "the connection has been gracefully closed";
 // The offline queue file holds what the application could not send: its own.
 constexpr int kQueueFileMode = 0600;
 
@@ -44,6 +48,7 @@ MApp::MApp(int port, int /*queueSize*/)
   StartBroker();
   socket_ = std::make_unique<PClientSocket>(host_, port, 1);
   socket_->SetListener(this);
+  socket_->SetDirectReceive(1);
 }
 
 MApp::~MApp() { Shutdown(); }
@@ -146,33 +151,30 @@ int MApp::Disconnect() {
   return CloseSocket();
 }
 
-// Receive thread: one frame.
+// Receive thread: every whole frame of one read. The socket's thread calls
+// this without a readiness wait first, so the read below is where it sleeps.
 int MApp::OnReceive(PClientSocket* socket) {
   try {
-    std::unique_ptr<FerkHeader> frame(FerkHeader::Receive(*socket));
-    if (frame == nullptr) return 1;  // bad checksum or unknown act, already logged
-    if (!acknowledged_.load()) {
-      HandleConnectAck(frame.get());
-      return 1;
+    {
+      PLockObject lock(&socket->ReceiveLock());  // one lock for the whole read
+      reader_.Fill(*socket);
+      std::unique_ptr<FerkHeader> frame;
+      while (reader_.Next(frame))
+        if (frame != nullptr) received_.push_back(std::move(frame));  // null: bad checksum or unknown act, logged
     }
-    switch (frame->Act()) {
-      case FerkHeader::kData: {
-        auto* data = static_cast<DataMessage*>(frame.release());
-        const int queued = data->Subject() == QARN_SUBJECT ? queue_.PushFront(data, kQueueWaitSeconds)
-                                                            : queue_.PushBack(data, kQueueWaitSeconds);
-        if (!queued) delete data;  // no room for 10 seconds
-        return 1;
-      }
-      case FerkHeader::kPing:
-        FerkHeader(FerkHeader::kPingAnswer, 0, 0).Send(*socket);
-        return 1;
-      default: {
-        AnsiString text;
-        text.Format("Receive unhandled message type:%d", frame->Act());
-        throw SocketException(SafeStr(text));
-      }
-    }
+    for (auto& frame : received_) Dispatch(socket, std::move(frame));
+    received_.clear();
+    QueuePendingData();
+    return 1;
   } catch (const Exception& e) {
+    received_.clear();
+    for (DataMessage* data : pendingData_) delete data;
+    pendingData_.clear();
+    // A read ended by our own disconnect, or a failure of a connection that
+    // has since been replaced, is no failure of the connection that stands.
+    if (!socket->IsConnected() || reader_.Generation() != socket->Generation()) return 1;
+    // No readiness wait went before the read to note the peer's end, as it does for other sockets.
+    if (std::strcmp(e.what(), kPeerEnded) == 0) WriteDebugLog(" The connection has been gracefully closed.");
     // A malformed frame counts as a failed receive: the stream is no longer trustworthy.
     WriteLog(" Qarn received data failed:%s", e.what());
     needConnect_.store(1);
@@ -184,6 +186,38 @@ int MApp::OnReceive(PClientSocket* socket) {
     // close the new connection instead.
     return 1;
   }
+}
+
+void MApp::Dispatch(PClientSocket* socket, std::unique_ptr<FerkHeader> frame) {
+  if (!acknowledged_.load()) {
+    HandleConnectAck(frame.get());
+    return;
+  }
+  if (frame->Act() == FerkHeader::kData) {
+    pendingData_.push_back(static_cast<DataMessage*>(frame.release()));
+    return;
+  }
+  QueuePendingData();  // what came before this frame goes first
+  switch (frame->Act()) {
+    case FerkHeader::kPing:
+      FerkHeader(FerkHeader::kPingAnswer, 0, 0).Send(*socket);
+      return;
+    default: {
+      AnsiString text;
+      text.Format("Receive unhandled message type:%d", frame->Act());
+      throw SocketException(SafeStr(text));
+    }
+  }
+}
+
+void MApp::QueuePendingData() {
+  if (pendingData_.empty()) return;
+  // The bus's own frames go ahead of the waiting data; a frame that finds no
+  // room within the wait is dropped.
+  queue_.PushAll(
+      pendingData_.data(), static_cast<int>(pendingData_.size()), kQueueWaitSeconds,
+      [](DataMessage* data) { return data->Subject() == QARN_SUBJECT; }, [](DataMessage* data) { delete data; });
+  pendingData_.clear();
 }
 
 void MApp::HandleConnectAck(FerkHeader* frame) {

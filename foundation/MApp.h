@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/AnsiString.h"
 #include "foundation/CSubjectDB.h"
+#include "foundation/FrameReader.h"
 #include "foundation/MSubscriber.h"
 #include "foundation/PtrQueue.h"
 #include "foundation/RegistMessage.h"
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace UFC {
 
@@ -117,6 +119,10 @@ class MApp : public SocketClientListener {
   // Disconnects with notification, marked as asked for by this side.
   int CloseSocket();
   void DeliverQueued();
+  // Receive thread: hands one sliced frame on; data frames gather in
+  // pendingData_ and reach the queue together.
+  void Dispatch(PClientSocket* socket, std::unique_ptr<FerkHeader> frame);
+  void QueuePendingData();
   void SignalPumpStopped();
 
   std::unique_ptr<PClientSocket> socket_;
@@ -126,6 +132,11 @@ class MApp : public SocketClientListener {
   std::unique_ptr<FileStream> queueFile_;  // guarded by queueFileMutex_
   std::unique_ptr<MessageResender> resender_;  // caller's thread only
   PtrQueue<DataMessage> queue_;
+  // Receive thread only: the connection's bytes, the frames of one read and
+  // the data frames waiting to be queued together; reused from read to read.
+  FrameReader reader_;
+  std::vector<std::unique_ptr<FerkHeader>> received_;
+  std::vector<DataMessage*> pendingData_;
   CSubjectDB<MSubscriber> subscriptions_;
 
   std::mutex pumpMutex_;

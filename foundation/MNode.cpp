@@ -28,6 +28,14 @@ int32_t ReadInt32(MemoryStream& s, const char* what) {
   return DecodeInt32(b);
 }
 
+// The string wire form of a name: its length with the NUL, the bytes, the NUL.
+void WriteName(MemoryStream& s, const char* name, int length) {
+  unsigned char b[4];
+  EncodeInt32(b, length == 0 ? 0 : length + 1);
+  s.Write(b, 4);
+  if (length > 0) s.Write(name, length + 1);
+}
+
 void WriteInt32(MemoryStream& s, int32_t v) {
   unsigned char b[4];
   EncodeInt32(b, v);
@@ -48,19 +56,36 @@ AnsiString ReadName(MemoryStream& s) {
 
 }  // namespace
 
-MNode::MNode() : name_("MTree"), type_(kTree), size_(0) {}
+MNode::MNode() : name_("MTree"), nameLength_(5), nameHash_(NameHash("MTree", 5)) {}  // a literal: not owned
 
-MNode::MNode(const AnsiString& name, int value) : name_(name), type_(kInt32), size_(4) { inline_.i32 = value; }
+MNode::MNode(const char* name, int nameLength, uint32_t nameHash, int type, int size, unsigned char* buffer)
+    : name_(nameLength > 0 ? name : nullptr),
+      nameLength_(static_cast<uint16_t>(nameLength)),
+      owns_(0),
+      type_(type),
+      size_(size),
+      nameHash_(nameHash),
+      buffer_(buffer) {}
 
-MNode::MNode(const AnsiString& name, double value) : name_(name), type_(kDouble), size_(8) { inline_.f64 = value; }
+MNode::MNode(const AnsiString& name, int value) : type_(kInt32), size_(4) {
+  SetName(name.c_str(), name.Length());
+  inline_.i32 = value;
+}
 
-MNode::MNode(const AnsiString& name, const char* text) : name_(name), type_(kString) {
+MNode::MNode(const AnsiString& name, double value) : type_(kDouble), size_(8) {
+  SetName(name.c_str(), name.Length());
+  inline_.f64 = value;
+}
+
+MNode::MNode(const AnsiString& name, const char* text) : type_(kString) {
+  SetName(name.c_str(), name.Length());
   if (text == nullptr) text = "";
   size_ = static_cast<int32_t>(std::strlen(text)) + 1;
   SetBuffer(text, size_);
 }
 
-MNode::MNode(const AnsiString& name, int type, int size, const void* value) : name_(name), type_(type), size_(size) {
+MNode::MNode(const AnsiString& name, int type, int size, const void* value) : type_(type), size_(size) {
+  SetName(name.c_str(), name.Length());
   switch (type) {
     case kString:
     case kBytes:
@@ -95,7 +120,10 @@ MNode::MNode(MemoryStream& stream, int64_t* inflateBudget) { ReadFrom(stream, in
 
 MNode::MNode(const MNode& other) { CopyFrom(other); }
 
-MNode::~MNode() { FreeValue(); }
+MNode::~MNode() {
+  FreeValue();
+  FreeName();
+}
 
 MNode& MNode::operator=(const MNode& other) {
   if (this != &other) {
@@ -105,17 +133,45 @@ MNode& MNode::operator=(const MNode& other) {
   return *this;
 }
 
+AnsiString MNode::Name() const { return AnsiString(name_, nameLength_); }
+
 const void* MNode::Value() const { return HasBuffer(type_) ? static_cast<const void*>(buffer_) : &inline_; }
 
 void* MNode::Value() { return HasBuffer(type_) ? static_cast<void*>(buffer_) : &inline_; }
 
 void MNode::FreeValue() {
-  delete[] buffer_;
+  if (owns_ & kOwnsBuffer) delete[] buffer_;
+  owns_ &= static_cast<uint8_t>(~kOwnsBuffer);
   buffer_ = nullptr;
 }
 
+void MNode::FreeName() {
+  if (owns_ & kOwnsName) delete[] name_;
+  owns_ &= static_cast<uint8_t>(~kOwnsName);
+  name_ = nullptr;
+  nameLength_ = 0;
+}
+
+void MNode::SetName(const char* name, int length) {
+  if (name == nullptr || length <= 0) {
+    FreeName();
+    nameHash_ = NameHash(nullptr, 0);
+    return;
+  }
+  char* copy = new char[static_cast<size_t>(length) + 1];
+  std::memcpy(copy, name, static_cast<size_t>(length));
+  copy[length] = 0;
+  FreeName();
+  name_ = copy;
+  nameLength_ = static_cast<uint16_t>(length);
+  owns_ |= kOwnsName;
+  nameHash_ = NameHash(name_, length);
+}
+
 void MNode::CopyFrom(const MNode& other) {
-  name_ = other.name_;
+  // A tree replaces a node by one of the same name: the name is kept as it is.
+  if (!NameIs(other.name_, other.nameLength_)) SetName(other.name_, other.nameLength_);
+  nameHash_ = other.nameHash_;
   type_ = other.type_;
   size_ = other.size_;
   if (HasBuffer(type_)) {
@@ -127,6 +183,7 @@ void MNode::CopyFrom(const MNode& other) {
 
 void MNode::SetBuffer(const void* bytes, int size) {
   buffer_ = new unsigned char[static_cast<size_t>(size) + 1];
+  owns_ |= kOwnsBuffer;
   if (bytes != nullptr && size > 0) {
     std::memcpy(buffer_, bytes, static_cast<size_t>(size));
   } else if (size > 0) {
@@ -140,7 +197,7 @@ void MNode::WriteTo(MemoryStream& stream) const {
     std::unique_ptr<CompressedData> block(CompressedData::Compress(buffer_, size_ < 0 ? 0 : size_));
     // The node count is already written, so a node cannot just be left out.
     if (!block) throw Exception(std::string("Compressing node [") + SafeStr(name_) + "] failed");
-    name_.WriteTo(stream);
+    WriteName(stream, name_, nameLength_);
     WriteInt32(stream, block->Size());
     WriteInt32(stream, type_);
     stream.Write(block->Data(), block->Size());
@@ -149,7 +206,7 @@ void MNode::WriteTo(MemoryStream& stream) const {
     WriteLog(" Data Size:%d Compressed Size:%d Rate:%d%%", size_, block->Size(), static_cast<int>(rate));
     return;
   }
-  name_.WriteTo(stream);
+  WriteName(stream, name_, nameLength_);
   WriteInt32(stream, size_);
   WriteInt32(stream, type_);
   if (type_ == kString || type_ == kBytes) {
@@ -202,11 +259,12 @@ void MNode::ReadFrom(MemoryStream& stream, int64_t* inflateBudget) {
     slot.i32 = ReadInt32(stream, "a node value");  // size kept as received
   }
   FreeValue();
-  name_ = std::move(name);
+  SetName(name.c_str(), name.Length());
   type_ = type;
   size_ = size;
   inline_ = slot;
   buffer_ = buffer.release();
+  owns_ |= kOwnsBuffer;
 }
 
 }  // namespace UFC

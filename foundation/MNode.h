@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/AnsiString.h"
 
@@ -39,7 +40,7 @@ class MNode {
   virtual ~MNode();
   MNode& operator=(const MNode& other);
 
-  AnsiString Name() const { return name_; }
+  AnsiString Name() const;
   int Type() const { return type_; }
   int Size() const { return size_; }
   // The buffer for types 3, 17 and 18, the inline slot otherwise. A text
@@ -59,19 +60,61 @@ class MNode {
   static bool HasBuffer(int type) { return type == kString || type == kBytes || type == kCompressed; }
 
  protected:
-  friend class MTree;  // indexes nodes by name without copying it
+  friend class MTree;  // indexes nodes by name, and places decoded nodes in its own storage
 
   // The node part of a tree: name "MTree", type 2, no value.
   MNode();
 
  private:
+  // Which of the name and the value buffer this node allocated itself; a
+  // node decoded by a tree points both into the tree's storage instead.
+  enum : uint8_t { kOwnsName = 1, kOwnsBuffer = 2, kInBlock = 4 };
+  // A decoded node over bytes the tree keeps alive for its whole life.
+  MNode(const char* name, int nameLength, uint32_t nameHash, int type, int size, unsigned char* buffer);
+
+  // The tree index's hash: spreads short numeric names, which the string
+  // hash of AnsiString lets collide.
+  static uint32_t NameHash(const char* name, int length) {
+    // Eight bytes at a time: names are short, and a byte-wise hash would
+    // cost more than the rest of a node's decoding.
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(length);
+    for (; length >= 8; name += 8, length -= 8) {
+      uint64_t word;
+      std::memcpy(&word, name, 8);
+      h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    if (length >= 4) {  // two loads that may overlap, no byte-wise copy
+      uint32_t low, high;
+      std::memcpy(&low, name, 4);
+      std::memcpy(&high, name + length - 4, 4);
+      h = (h ^ (low | static_cast<uint64_t>(high) << 32)) * 0xFF51AFD7ED558CCDull;
+    } else if (length > 0) {
+      const auto byte = [&](int i) { return static_cast<uint64_t>(static_cast<unsigned char>(name[i])); };
+      h = (h ^ (byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16)) * 0xFF51AFD7ED558CCDull;
+    }
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
+  }
+
   void FreeValue();
+  void FreeName();
   void CopyFrom(const MNode& other);
   void SetBuffer(const void* bytes, int size);
+  void SetName(const char* name, int length);
+  bool NameIs(const char* name, int length) const {
+    return length == nameLength_ && (length == 0 || std::memcmp(name_, name, static_cast<size_t>(length)) == 0);
+  }
 
-  AnsiString name_;
+  // NUL-terminated, null for the empty name (as AnsiString holds it).
+  const char* name_ = nullptr;
+  uint16_t nameLength_ = 0;
+  uint8_t owns_ = 0;
   int32_t type_ = kTree;
   int32_t size_ = 0;
+  uint32_t nameHash_ = 0;  // the tree index's hash of the name, kept so that it is computed once
   // One spare byte past size_ holds a NUL, so a text is always terminated.
   unsigned char* buffer_ = nullptr;
   union {

@@ -2,7 +2,6 @@
 #include "foundation/AnsiString.h"
 #include "foundation/MNode.h"
 #include "foundation/MTreeEnumerator.h"
-#include "foundation/PHashedList.h"
 
 namespace UFC {
 
@@ -35,6 +34,9 @@ class MTree : public MNode {
   MTreeEnumerator& GetEnumerator();
   void Clear();
 
+  // The length of WriteTo's encoding, or -1 when a compressed value makes it
+  // known only once compressed.
+  int EncodedSize() const;
   // Node count, then each node. Raises Exception when a compressed value
   // cannot be compressed.
   void WriteTo(MemoryStream& stream) const;
@@ -43,8 +45,27 @@ class MTree : public MNode {
   void ReadFrom(MemoryStream& stream);
 
  private:
+  // Storage of decoded nodes, their names and values: one block per decode,
+  // freed with the tree.
+  struct Block;
+
+  MNode* FindName(const char* name, int length, uint32_t hash) const;
+  // Appends a node known to be new under its name.
+  void Append(MNode* node);
+  void IndexInsert(MNode* node);
+  void GrowIndex(int nodes);
+  void DestroyNode(MNode* node) const;
+  bool InBlocks(const MNode* node) const;
+  // Decodes count nodes from the bytes at the stream's position into one
+  // block; false when a node needs the general path (a compressed value).
+  bool ReadBlock(MemoryStream& stream, int32_t count);
+
   MTreeEnumerator enumerator_;
-  PHashedList<AnsiString, MNode*> index_;
+  // Open addressing over the node pointers, by the name hash each node keeps;
+  // a power of two in size, at most half full.
+  MNode** index_ = nullptr;
+  uint32_t indexMask_ = 0;
+  Block* blocks_ = nullptr;
 };
 
 }  // namespace UFC

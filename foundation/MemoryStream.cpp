@@ -29,6 +29,14 @@ MemoryStream::MemoryStream(int capacity, int size) {
   size_ = size < 0 ? 0 : (size > capacity_ ? capacity_ : size);
 }
 
+MemoryStream::MemoryStream(const void* bytes, int size) {
+  if (size < 0) size = 0;
+  capacity_ = RoundUp8(size);
+  buffer_ = Allocate(capacity_);
+  if (size > 0) std::memcpy(buffer_, bytes, static_cast<size_t>(size));
+  size_ = size;
+}
+
 MemoryStream::MemoryStream(const MemoryStream& other) : PStream(other) {
   buffer_ = Allocate(other.capacity_);
   capacity_ = other.capacity_;
@@ -76,6 +84,19 @@ int MemoryStream::Read(void* buffer, int count) {
   std::memcpy(buffer, buffer_ + position_, static_cast<size_t>(n));
   position_ += n;
   return n;
+}
+
+void MemoryStream::Reserve(int count) {
+  if (count <= 0) return;
+  if (count > INT_MAX - 7 - position_) throw AllocException();
+  const int end = position_ + count;
+  if (end <= capacity_) return;
+  const int n = RoundUp8(end);
+  unsigned char* bigger = Allocate(n);
+  if (size_ > 0) std::memcpy(bigger, buffer_, static_cast<size_t>(size_));
+  std::free(buffer_);
+  buffer_ = bigger;
+  capacity_ = n;
 }
 
 int MemoryStream::Skip(int count) {

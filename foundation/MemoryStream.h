@@ -10,6 +10,8 @@ class MemoryStream : public PStream {
   // The capacity is rounded up to a multiple of 8. Give the size equal to
   // the capacity to fill the buffer through Data before reading it.
   explicit MemoryStream(int capacity = 0, int size = 0);
+  // A stream of exactly these bytes, positioned at the start.
+  MemoryStream(const void* bytes, int size);
   MemoryStream(const MemoryStream& other);
   MemoryStream& operator=(const MemoryStream& other);
   ~MemoryStream() override;
@@ -19,6 +21,9 @@ class MemoryStream : public PStream {
   int Seek(int offset, int origin) override;
   int Size() override { return size_; }
 
+  // Makes room for count more bytes past the position, so that writes up to
+  // there need no further allocation.
+  void Reserve(int count);
   // Reserves count bytes at the position (left as they were) and moves past them.
   int Skip(int count);
 

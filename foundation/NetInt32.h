@@ -24,6 +24,31 @@ class NetInt32 {
   unsigned char bytes_[4] = {0, 0, 0, 0};
 };
 
+namespace internal {
+extern int g_swapBytes;  // decided at start-up (Startup.cpp)
+}  // namespace internal
+
+// Inline forms of the codecs below for the encoders' inner loops: the same
+// start-up decision, without a call per integer.
+inline void StoreWire32(unsigned char* to, uint32_t value) {
+  if (internal::g_swapBytes) value = __builtin_bswap32(value);
+  __builtin_memcpy(to, &value, 4);
+}
+inline uint32_t LoadWire32(const unsigned char* from) {
+  uint32_t value;
+  __builtin_memcpy(&value, from, 4);
+  return internal::g_swapBytes ? __builtin_bswap32(value) : value;
+}
+inline void StoreWire64(unsigned char* to, uint64_t value) {
+  if (internal::g_swapBytes) value = __builtin_bswap64(value);
+  __builtin_memcpy(to, &value, 8);
+}
+inline uint64_t LoadWire64(const unsigned char* from) {
+  uint64_t value;
+  __builtin_memcpy(&value, from, 8);
+  return internal::g_swapBytes ? __builtin_bswap64(value) : value;
+}
+
 // The host integer of 4 big-endian bytes at an address.
 int32_t DecodeInt32(const void* source);
 // Writes a host integer as 4 big-endian bytes at an address.

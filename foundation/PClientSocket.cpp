@@ -121,7 +121,8 @@ void PClientSocket::Excute() {
     }
     try {
       SocketClientListener* l = listener_.load();
-      if (WaitReadable(1, 0)) {
+      const bool direct = directReceive_.load() == 1 && l != nullptr && !IsNonBlocking();
+      if (direct || WaitReadable(1, 0)) {
         if (l == nullptr) {
           Drain();
         } else if (l->OnReceive(this) == 0) {

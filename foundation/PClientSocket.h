@@ -28,6 +28,11 @@ class PClientSocket : public PSocket, public PThread {
   int WaitReadable(int timeoutSeconds, int timeoutMicroseconds = 0);
   void ReadPeerAddress();
 
+  // On (1): in blocking mode the thread calls OnReceive without waiting for
+  // readability first, because the listener's own receive sleeps in the
+  // kernel until bytes or the end arrive; this saves a system call per read.
+  void SetDirectReceive(int flag) { directReceive_.store(flag == 1 ? 1 : 0); }
+
   const AnsiString& Host() const { return host_; }
   int Port() const { return port_; }
 
@@ -38,6 +43,7 @@ class PClientSocket : public PSocket, public PThread {
   AnsiString host_;
   int port_;
   std::atomic<int> connected_{0};
+  std::atomic<int> directReceive_{0};
   std::atomic<SocketClientListener*> listener_{nullptr};
 };
 

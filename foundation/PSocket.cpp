@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/Log.h"
+#include "foundation/PLockObject.h"
 #include "foundation/SocketException.h"
 #include "platform/core/TcpSocket.h"
 
@@ -31,6 +32,7 @@ std::string Text(const char* format, ...) {
 PSocket::FdUse::FdUse(const PSocket& socket) : socket_(socket) {
   std::scoped_lock lock(socket_.fdMutex_);
   fd_ = socket_.fd_;
+  generation_ = socket_.generation_;
   if (fd_ >= 0) ++socket_.users_;
 }
 
@@ -60,6 +62,7 @@ int PSocket::Create() {
   {
     std::scoped_lock lock(fdMutex_);
     fd_ = fd;
+    ++generation_;
   }
   SetNonBlocking(nonBlocking_.load());
   return fd;
@@ -200,8 +203,79 @@ void PSocket::SendAll(const void* data, int length) {
   }
 }
 
+unsigned PSocket::Generation() const {
+  std::scoped_lock lock(fdMutex_);
+  return generation_;
+}
+
+void PSocket::SendFrame(const void* data, int length) {
+  std::unique_lock lock(batchMutex_);
+  if (!writing_ && batch_.empty()) {
+    // Nobody writes: this frame leaves at once, straight from the caller's buffer.
+    writing_ = true;
+    lock.unlock();
+    std::string error;
+    try {
+      PLockObject send(&sendLock_);
+      SendAll(data, length);
+    } catch (const SocketException& e) {
+      error = e.what();
+    }
+    lock.lock();
+    SendBatchLocked(lock);  // what gathered meanwhile, once; a waiting sender takes any more
+    writing_ = false;
+    if (!batch_.empty()) batchSent_.notify_all();
+    lock.unlock();
+    if (!error.empty()) throw SocketException(error);
+    return;
+  }
+  BatchTicket ticket;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  batch_.insert(batch_.end(), bytes, bytes + length);
+  batchTickets_.push_back(&ticket);
+  while (!ticket.done) {
+    batchSent_.wait(lock, [&] { return ticket.done || !writing_; });
+    if (ticket.done) break;
+    // The writer has left: this thread sends the gathered frames, its own among them.
+    writing_ = true;
+    SendBatchLocked(lock);
+    writing_ = false;
+    if (!batch_.empty()) batchSent_.notify_all();
+  }
+  if (!ticket.error.empty()) throw SocketException(ticket.error);
+}
+
+void PSocket::SendBatchLocked(std::unique_lock<std::mutex>& lock) {
+  if (batch_.empty()) return;
+  sending_.swap(batch_);
+  sendingTickets_.swap(batchTickets_);
+  lock.unlock();
+  std::string error;
+  try {
+    PLockObject send(&sendLock_);
+    SendAll(sending_.data(), static_cast<int>(sending_.size()));
+  } catch (const SocketException& e) {
+    error = e.what();
+  }
+  lock.lock();
+  for (BatchTicket* ticket : sendingTickets_) {
+    ticket->error = error;
+    ticket->done = true;
+  }
+  sendingTickets_.clear();
+  sending_.clear();
+  if (sending_.capacity() > 4u * 1024u * 1024u) std::vector<unsigned char>().swap(sending_);
+  batchSent_.notify_all();
+}
+
 int PSocket::ReceiveSome(void* buffer, int length) {
+  unsigned generation;
+  return ReceiveSome(buffer, length, generation);
+}
+
+int PSocket::ReceiveSome(void* buffer, int length, unsigned& generation) {
   FdUse use(*this);
+  generation = use.fd() < 0 ? 0 : use.generation();
   int err = 0;
   const long n =
       use.fd() < 0 ? (err = EBADF, -1) : platform::SocketRecv(use.fd(), buffer, static_cast<size_t>(length), false, err);

@@ -1,7 +1,9 @@
 #pragma once
 // The bus client's bounded receive queue: a ring of owned item pointers.
 // The receive thread inserts, the pump removes; the lock covers only the slot
-// arithmetic, the waits happen outside it.
+// arithmetic, the waits happen outside it. Waiters are woken only on the
+// transitions they wait for (empty to non-empty, full to non-full), so a
+// steady stream costs no wake-up per item.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,8 +26,15 @@ class PtrQueue {
   }
 
   T* TryPop() {
-    T* item = Take();
-    if (item != nullptr) space_.notify_all();
+    bool wasFull;
+    T* item;
+    {
+      std::scoped_lock lock(mutex_);
+      wasFull = count_ == Capacity();
+      item = TakeLocked();
+    }
+    // Woken outside the lock, so that the waiter does not wake only to block on it.
+    if (item != nullptr && wasFull) space_.notify_all();
     return item;
   }
 
@@ -34,9 +43,10 @@ class PtrQueue {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::unique_lock lock(mutex_);
     if (!items_.wait_until(lock, deadline, [this] { return count_ > 0; })) return nullptr;
+    const bool wasFull = count_ == Capacity();
     T* item = TakeLocked();
     lock.unlock();
-    space_.notify_all();
+    if (wasFull) space_.notify_all();
     return item;
   }
 
@@ -46,6 +56,33 @@ class PtrQueue {
   // Insert, waiting up to seconds while full; 0 when no room came.
   int PushFront(T* item, int seconds) { return Push(item, seconds, true); }
   int PushBack(T* item, int seconds) { return Push(item, seconds, false); }
+
+  // Inserts n items in their order under one lock, each at the front when
+  // front(item) says so, waiting up to seconds for room for each one that
+  // finds the queue full; drop(item) gets those for which no room came.
+  template <class Front, class Drop>
+  void PushAll(T* const* items, int n, int seconds, Front front, Drop drop) {
+    std::unique_lock lock(mutex_);
+    bool wake = false;  // went from empty to non-empty since the last wake-up
+    for (int i = 0; i < n; ++i) {
+      if (count_ >= Capacity()) {
+        if (wake) items_.notify_all();  // the pump must drain while we wait
+        wake = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        if (!space_.wait_until(lock, deadline, [this] { return count_ < Capacity(); })) {
+          drop(items[i]);
+          continue;
+        }
+      }
+      wake = wake || count_ == 0;
+      if (front(items[i]))
+        PutFrontLocked(items[i]);
+      else
+        PutBackLocked(items[i]);
+    }
+    lock.unlock();
+    if (wake) items_.notify_all();
+  }
 
   void Clear(int destroy) {
     while (T* item = TryPop())
@@ -64,12 +101,14 @@ class PtrQueue {
 
  private:
   int Put(T* item, bool front) {
+    bool wasEmpty;
     int done;
     {
       std::scoped_lock lock(mutex_);
+      wasEmpty = count_ == 0;
       done = front ? PutFrontLocked(item) : PutBackLocked(item);
     }
-    if (done) items_.notify_all();
+    if (done && wasEmpty) items_.notify_all();
     return done;
   }
 
@@ -77,12 +116,13 @@ class PtrQueue {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::unique_lock lock(mutex_);
     if (!space_.wait_until(lock, deadline, [this] { return count_ < Capacity(); })) return 0;
+    const bool wasEmpty = count_ == 0;
     if (front)
       PutFrontLocked(item);
     else
       PutBackLocked(item);
     lock.unlock();
-    items_.notify_all();
+    if (wasEmpty) items_.notify_all();
     return 1;
   }
 
@@ -109,8 +149,8 @@ class PtrQueue {
   }
 
   mutable std::mutex mutex_;
-  std::condition_variable space_;  // signalled after every removal
-  std::condition_variable items_;  // signalled after every insertion
+  std::condition_variable space_;  // signalled when a removal ends fullness
+  std::condition_variable items_;  // signalled when an insertion ends emptiness
   std::vector<T*> slots_;          // allocated once
   int head_ = 0;
   int count_ = 0;

@@ -60,7 +60,7 @@ class GatewayTimer {
         continue;
       }
       auto first = calls_.begin();
-      // A copy: the wait reads its time again on waking, when a Stop may
+      // A copy: the wait reads its deadline again after waking, when Stop may
       // have freed the entry.
       const Clock::time_point due = first->first.first;
       if (Clock::now() < due) {

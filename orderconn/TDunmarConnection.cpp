@@ -148,7 +148,7 @@ TRenderData* TDunmarConnection::GetNewOrderRender(int market, int session) {
 
 void TDunmarConnection::ClearReportedKeys(int market) {
   PLockObject guard(FKeyLocks[market]);
-  FReportedKeys[market] = PHashedSet<AnsiString>();
+  FReportedKeys[market].Clear();
 }
 
 int TDunmarConnection::Connect(const char* host, int port) {

@@ -11,6 +11,7 @@
 #include "foundation/PHashedSet.h"
 #include "foundation/UiniFile.h"
 #include "orderconn/BusSubjects.h"
+#include "orderconn/ReportedKeys.h"
 #include "orderconn/FuturesSymbolUtility.h"
 #include "orderconn/IKestrinEventListener.h"
 #include "orderconn/LogonThread.h"
@@ -255,7 +256,7 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   TLogonHandOver FLogonHandOver;
   PCriticalSection FListenerLock;  // held while a report is handed to the listener
   FuturesSymbolUtility FSymbolUtility;
-  PHashedSet<AnsiString> FReportedKeys[kMarkets];  // each guarded by its key lock
+  ReportedKeys FReportedKeys[kMarkets];  // each guarded by its key lock
   PCriticalSection FKeyLocks[kMarkets];
   PCriticalSection FRenderLock;  // every use of a render slot
   IKestrinEventListener* FEventListener;  // not owned

@@ -1,4 +1,5 @@
 // Sending orders, quotes and quote requests.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -52,13 +53,14 @@ const char* OpenOffsetCode(int positionEffect) {
 }
 
 // A text value cut to its field without splitting a double-byte character.
+// A numeric field takes the text whole, for the width check to see it.
 void SetText(TRenderData& slot, const char* name, const AnsiString& value) {
   const TFixedFormat* layout = slot.Format();
   int width = -1;
   if (layout != nullptr) {
     const int index = layout->Schema().IndexOf(name);
     const TFieldOffset* offset = index >= 0 ? layout->OffsetAt(index) : nullptr;
-    if (offset != nullptr) width = offset->Size;
+    if (offset != nullptr && layout->Schema().TypeOf(index) != TFieldSetting::kNumeric) width = offset->Size;
   }
   slot.SetValue(name, width >= 0 ? FitText950(value, width) : value);
 }
@@ -74,6 +76,16 @@ const char* UnsafePATSField(const TBaseMessage* message) {
   for (const Item& item : kItems) {
     if (HoldsNameValueSeparator(SafeStr(message->GetString(item.tag)))) return item.name;
   }
+  return nullptr;
+}
+
+// The name of a price the record would carry that is not a number (NaN or
+// infinite): the engine would send NaN as 0, a limit at any price.
+const char* NonFinitePrice(const TBaseMessage* message, bool pats) {
+  // A market order of the fixed-width route carries no price.
+  if ((pats || message->GetOrderType() != 1) && !std::isfinite(message->GetPrice())) return "Price";
+  if (!std::isfinite(message->GetStrikePrice())) return "StrikePrice";
+  if (pats && !std::isfinite(message->GetDoubleDefault("99", 0.0))) return "StopPx";
   return nullptr;
 }
 
@@ -138,6 +150,11 @@ void TDunmarConnection::SendOrder(OrderKind kind, TBaseMessage* message) {
   const int32_t nid = message->GetNID();
   if (src.Length() >= kMinRecordLength) {
     SendOrderData(market, data, src.c_str(), nid);
+    return;
+  }
+
+  if (const char* field = NonFinitePrice(message, IsPATSMarket(market))) {
+    WriteDebugLog(" %s[%d]: [%s] is not a number, nothing sent.", name, nid, field);
     return;
   }
 
@@ -295,8 +312,12 @@ int TDunmarConnection::SendOrderData(int market, const AnsiString& data, const c
   if (!FLoggedOn || !FSendsOrders || record == nullptr || std::strlen(record) < kMinRecordLength) return 0;
   const char* subject = BusSubjects::OrderSubjectOfMarket(market);
   if (subject == nullptr || FTransport == nullptr) return 0;
+  // Joined, not formatted: Format cuts its output at 12287 characters.
   AnsiString object = FUserID;
-  if (!data.IsEmpty()) object.Format("%s,%s", SafeStr(FUserID), SafeStr(data));
+  if (!data.IsEmpty()) {
+    object += ",";
+    object += data;
+  }
   MTree tree;
   tree.Add(new MNode("ORDER", record));
   tree.AddInt("NID", nid);
@@ -362,6 +383,13 @@ void TDunmarConnection::SendQuote(TBaseMessage* quote, bool cancel) {
   const int market = quote->GetMarket();
   const int decimals = GetPriceDecimals(market, 0, symbol);
   if (!AssignSendableNID(quote, cancel ? "QuoteCancel" : "Quote")) return;
+  const double bid = quote->GetDoubleDefault("132", 0.0);
+  const double ask = quote->GetDoubleDefault("133", 0.0);
+  if (!std::isfinite(bid) || !std::isfinite(ask)) {
+    WriteDebugLog(" Quote[%d]: [%s] is not a number, nothing sent.", quote->GetNID(),
+                  std::isfinite(bid) ? "AskPrice" : "BidPrice");
+    return;
+  }
 
   AnsiString record;
   {
@@ -375,9 +403,9 @@ void TDunmarConnection::SendQuote(TBaseMessage* quote, bool cancel) {
     SetText(slot, "AccountFlag", SafeStr(quote->GetAccountFlag()));
     SetText(slot, "OrderID", quoteID);
     SetText(slot, "Symbol", symbol);
-    slot.SetIntValue("BidPrice", ScaleUp(quote->GetDoubleDefault("132", 0.0), decimals));
+    slot.SetIntValue("BidPrice", ScaleUp(bid, decimals));
     if (!cancel) slot.SetIntValue("BidQty", quote->GetIntDefault("134", 0));
-    slot.SetIntValue("AskPrice", ScaleUp(quote->GetDoubleDefault("133", 0.0), decimals));
+    slot.SetIntValue("AskPrice", ScaleUp(ask, decimals));
     if (cancel) {
       slot.SetValue("TimeInForce", "R");
       SetText(slot, "ClearMemberID", ClearMemberID);

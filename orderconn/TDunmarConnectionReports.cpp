@@ -425,9 +425,7 @@ void TDunmarConnection::ApplyExtensionOrSequence(MTree& tree, TExecutionReportMe
 bool TDunmarConnection::IsDuplicate(int market, const AnsiString& execID) {
   if (market < 0 || market > 3) return true;
   PLockObject guard(FKeyLocks[market]);
-  if (FReportedKeys[market].Contains(execID)) return true;
-  FReportedKeys[market].Add(execID);
-  return false;
+  return FReportedKeys[market].CheckAndAdd(execID);
 }
 
 // ---------------------------------------------------------------------------

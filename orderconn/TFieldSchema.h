@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "foundation/AnsiString.h"
 #include "foundation/PHashedList.h"
 #include "foundation/PtrList.h"
@@ -30,6 +33,7 @@ class TFieldSchema {
   const TFieldSetting* Find(const AnsiString& name) const;
 
   int IndexOf(const AnsiString& name) const;  // -1 when unknown
+  int IndexOf(const char* name) const;
   int TypeOf(int index) const;                // 0 out of range
   AnsiString DefaultOf(int index) const;      // empty out of range
   int FieldCount() const { return settings_.Count(); }
@@ -37,8 +41,13 @@ class TFieldSchema {
   void Clear();
 
  private:
+  TFieldSetting* Lookup(const char* name, int length) const;
+  void IndexInsert(TFieldSetting* setting);
+
   PtrList<TFieldSetting> settings_;  // owns
-  PHashedList<AnsiString, TFieldSetting*> byName_;
+  // By name: open addressing over the settings, a power of two in size and at
+  // most half full, so that a look-up is one hash and one comparison.
+  std::vector<TFieldSetting*> byName_;
 };
 
 }  // namespace UFC

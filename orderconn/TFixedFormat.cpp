@@ -127,20 +127,54 @@ AnsiString TFixedFormat::FormatInt(const AnsiString& value, int width) {
   return AnsiString(digits.c_str(), static_cast<int>(digits.size()));
 }
 
+namespace {
+
+// Writes FormatInt(value, size) cut to size characters at out, without
+// building the text: the sign, zeros, then the digits.
+void PutInt(char* out, const AnsiString& value, int size) {
+  const int number = value.Length() == 0 ? 0 : ToInt32(value.c_str());
+  char digits[12];
+  int n = 0;
+  unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  const int sign = number < 0 ? 1 : 0;
+  const int zeros = size - sign - n > 0 ? size - sign - n : 0;
+  int at = 0;
+  if (sign && at < size) out[at++] = '-';
+  for (int i = 0; i < zeros && at < size; ++i) out[at++] = '0';
+  for (int i = n - 1; i >= 0 && at < size; --i) out[at++] = digits[i];
+}
+
+}  // namespace
+
 AnsiString TFixedFormat::Render(const TRecord* record) const {
   const int fields = FieldCount();
   if (record == nullptr || record->FieldCount() != fields || lineLength_ <= 0) return AnsiString();
-  std::string line(static_cast<size_t>(lineLength_), ' ');
-  AnsiString value;
+  char small[512];
+  std::string large;
+  char* line = small;
+  if (lineLength_ > static_cast<int>(sizeof small)) {
+    large.resize(static_cast<size_t>(lineLength_));
+    line = large.data();
+  }
+  std::memset(line, ' ', static_cast<size_t>(lineLength_));
   for (int i = 0; i < fields; ++i) {
     const TFieldOffset* offset = offsets_.Items(i);
     if (offset == nullptr || !Fits(*offset, lineLength_)) continue;
-    record->GetValueAt(i, value);
-    if (schema_.TypeOf(i) == TFieldSetting::kNumeric) value = FormatInt(value, offset->Size);
-    const int count = value.Length() < offset->Size ? value.Length() : offset->Size;
-    if (count > 0) std::memcpy(&line[static_cast<size_t>(offset->Start)], value.c_str(), static_cast<size_t>(count));
+    const AnsiString* value = record->ValueAt(i);
+    if (value == nullptr) continue;
+    char* field = line + offset->Start;
+    if (schema_.TypeOf(i) == TFieldSetting::kNumeric) {
+      PutInt(field, *value, offset->Size);
+      continue;
+    }
+    const int count = value->Length() < offset->Size ? value->Length() : offset->Size;
+    if (count > 0) std::memcpy(field, value->c_str(), static_cast<size_t>(count));
   }
-  return AnsiString(line.data(), lineLength_);
+  return AnsiString(line, lineLength_);
 }
 
 bool TFixedFormat::Parse(const char* line, int length, TRecord* record) const {

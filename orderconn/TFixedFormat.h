@@ -35,6 +35,12 @@ class TFixedFormat : public TDataFormat {
   AnsiString Render(const TRecord* record) const override;
 
   int LineLength() const { return lineLength_; }
+  // True when field `index` lies wholly within a line of `length` characters
+  // (the fields Parse fills from such a line).
+  bool FieldWithin(int index, long long length) const {
+    const TFieldOffset* offset = OffsetAt(index);
+    return offset != nullptr && Fits(*offset, length);
+  }
 
   // A numeric value as rendered in a field of the given width: its integer
   // (strtol-style, 0 without digits, empty counts as "0") zero-padded on the

@@ -16,8 +16,12 @@ bool TParseData::SetFormat(const TFixedFormat* format) {
 
 std::unique_ptr<TRecord> TParseData::Parse(const char* line, int length) const {
   if (dataset_ == nullptr || format_ == nullptr) return nullptr;
-  std::unique_ptr<TRecord> record = dataset_->NewDetachedRecord();
-  if (record != nullptr && line != nullptr) format_->Parse(line, length, record.get());
+  if (line == nullptr) return dataset_->NewDetachedRecord();  // every field at its default
+  // Filled by the line, so the defaults are copied only for the fields it does not reach.
+  auto record = std::make_unique<TRecord>(&format_->Schema(), false);
+  format_->Parse(line, length, record.get());
+  for (int i = 0; i < record->FieldCount(); ++i)
+    if (!format_->FieldWithin(i, length)) record->ResetAt(i);
   return record;
 }
 

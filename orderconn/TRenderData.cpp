@@ -1,5 +1,7 @@
 #include "orderconn/TRenderData.h"
 
+#include <charconv>
+
 namespace UFC {
 
 TRenderData::TRenderData() = default;
@@ -26,6 +28,18 @@ void TRenderData::SetValue(const AnsiString& name, const AnsiString& value) {
 
 void TRenderData::SetIntValue(const AnsiString& name, int value) {
   if (record_ != nullptr) record_->SetValue(name, AnsiString(value));
+}
+
+void TRenderData::SetValue(const char* name, const char* value) {
+  if (record_ != nullptr) record_->SetValue(name, value);
+}
+
+void TRenderData::SetIntValue(const char* name, int value) {
+  if (record_ == nullptr) return;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits - 1, value).ptr;
+  *end = '\0';
+  record_->SetValue(name, digits);
 }
 
 AnsiString TRenderData::Render() const {

@@ -25,6 +25,10 @@ class TRenderData {
   // Unknown names are ignored.
   void SetValue(const AnsiString& name, const AnsiString& value);
   void SetIntValue(const AnsiString& name, int value);
+  // The same for names and values held as C texts, without making strings of
+  // them first; a null value is the empty text.
+  void SetValue(const char* name, const char* value);
+  void SetIntValue(const char* name, int value);
   // The rendered line; empty when no layout or record is bound.
   AnsiString Render() const;
 

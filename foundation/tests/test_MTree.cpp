@@ -591,3 +591,73 @@ TEST(CompressedDataBlock, ShortStreamOrBlockIsRefused) {
   int len = 4;
   EXPECT_EQ(0, empty.Uncompress(out, len));
 }
+
+// A decoded tree keeps its nodes in storage of its own: it must still behave
+// like one built node by node when changed, re-encoded, added to and cleared.
+TEST(MTreeDecoded, ChangesAfterDecodingBehaveAsOnABuiltTree) {
+  MTree built;
+  built.Add(new MNode("T", "text"));
+  built.AddInt("I", 1);
+  built.Add(new MNode("D", 2.5));
+  built.Add(new MNode("B", MNode::kBytes, 3, "xyz"));
+  built.Add(new MNode("", "empty name"));
+  const Bytes encoded = Encode(built);
+
+  MTree t;
+  MemoryStream s = wire::Stream(encoded);
+  t.ReadFrom(s);
+  EXPECT_EQ(static_cast<int>(encoded.size()), s.Position());
+  EXPECT_EQ(Hex(encoded), Hex(Encode(t))) << "re-encoded unchanged";
+
+  t.Add(new MNode("T", 7));  // another type in the same place
+  t.Add(new MNode("I", "now text"));
+  t.AddInt("NEW", 9);
+  AnsiString text;
+  EXPECT_EQ(0, t.GetString("T", text));
+  EXPECT_EQ(7, IntOf(t, "T"));
+  EXPECT_EQ(1, t.GetString("I", text));
+  EXPECT_STREQ("now text", text.c_str());
+  EXPECT_EQ(1, t.GetString("", text));
+  EXPECT_STREQ("empty name", text.c_str());
+  std::vector<std::string> names;
+  MTreeEnumerator& e = t.GetEnumerator();
+  for (int i = 0; i < e.Count(); ++i) names.emplace_back(SafeStr(e.Item(i)->Name()));
+  EXPECT_EQ((std::vector<std::string>{"T", "I", "D", "B", "", "NEW"}), names);
+
+  MemoryStream again = wire::Stream(encoded);
+  t.ReadFrom(again);  // the decoded values come back over the changed ones
+  EXPECT_EQ(6, t.Count());
+  EXPECT_EQ(1, t.GetString("T", text));
+  EXPECT_STREQ("text", text.c_str());
+
+  t.Clear();
+  EXPECT_EQ(0, t.Count());
+  EXPECT_EQ(nullptr, t.Find("T"));
+  MemoryStream third = wire::Stream(encoded);
+  t.ReadFrom(third);
+  EXPECT_EQ(Hex(encoded), Hex(Encode(t)));
+}
+
+TEST(MTreeDecoded, ManyNumericNamesAreEachFound) {
+  MTree built;
+  for (int i = 0; i < 5000; ++i) built.AddInt(AnsiString(i), i * 3);
+  MTree t;
+  MemoryStream s = wire::Stream(Encode(built));
+  t.ReadFrom(s);
+  ASSERT_EQ(5000, t.Count());
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(i * 3, IntOf(t, AnsiString(i).c_str())) << i;
+  EXPECT_EQ(nullptr, t.Find("5000"));
+}
+
+TEST(MTreeDecoded, EncodedSizeIsWhatWriteToWrites) {
+  MTree t;
+  EXPECT_EQ(4, t.EncodedSize());
+  t.Add(new MNode("T", "text"));
+  t.Add(new MNode("E", MNode::kBytes, 0, nullptr));
+  t.Add(new MNode("D", 2.5));
+  t.Add(new MNode("S", MNode::kInt16a, 2, "\x01\x02"));
+  t.Add(new MNode("", 4));
+  EXPECT_EQ(static_cast<int>(Encode(t).size()), t.EncodedSize());
+  t.Add(new MNode("Z", MNode::kCompressed, 3, "abc"));
+  EXPECT_EQ(-1, t.EncodedSize());
+}

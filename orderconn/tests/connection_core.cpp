@@ -258,6 +258,8 @@ TEST_F(CoreTest, ARefusedLogonSubscribesNothingMoreAndDisconnectsLater) {
     RecordingListener listener;
     auto core = NewCore("Refused", &listener);
     core->Logon(20000, "U1", "pw", "1234567", 2);
+    // The delay counts from the reply's handling, inside SendReply.
+    const auto refused = coretest::Clock::now();
     SendReply(*core, reply);
     ASSERT_EQ(listener.Count("logon"), 1);
     EXPECT_EQ(listener.events[0].text, reply.msg != nullptr ? reply.msg : "");
@@ -266,7 +268,6 @@ TEST_F(CoreTest, ARefusedLogonSubscribesNothingMoreAndDisconnectsLater) {
     EXPECT_FALSE(core->IsLoggedOn());
     EXPECT_EQ(core->SubscriptionCount(), 1);
     // The disconnect comes on this thread once it pumps, not before the delay.
-    const auto refused = coretest::Clock::now();
     ASSERT_TRUE(coretest::PumpUntil([&] { return core->SubscriptionCount() == 0; }));
     EXPECT_GE(coretest::Clock::now() - refused, std::chrono::milliseconds(100));
     EXPECT_TRUE(core->UserID().IsEmpty());

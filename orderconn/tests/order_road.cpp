@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -232,6 +233,13 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        N, "TO.DMX.FUT", "X1", FuturesRecord().Text()},
+      {"a long DATA travels whole",
+       [] {
+         auto o = Futures();
+         o->SetData(std::string(20000, 'd').c_str());
+         return o;
+       },
+       N, "TO.DMX.FUT", std::string(20000, 'd'), FuturesRecord().Text()},
       {"futures broker, account flag, position effect, strike",
        [] {
          auto o = Futures();
@@ -568,6 +576,45 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        Q, nullptr, "", ""},
+      {"quote account wider than its field",
+       [] {
+         auto o = std::make_unique<TQuoteMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1");
+         o->SetAccount("12345678");
+         o->SetBidQty(1);
+         return o;
+       },
+       Q, nullptr, "", ""},
+      {"price not a number", [] { return Futures("FITX", std::nan(""), 3); }, N, nullptr, "", ""},
+      {"strike price not a number",
+       [] {
+         auto o = Futures();
+         o->SetStrikePrice(std::nan(""));
+         return o;
+       },
+       N, nullptr, "", ""},
+      {"quote bid not a number",
+       [] {
+         auto o = std::make_unique<TQuoteMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1");
+         o->SetBidPrice(std::nan(""));
+         o->SetAskPrice(11);
+         o->SetAskQty(1);
+         return o;
+       },
+       Q, nullptr, "", ""},
+      {"PATS price not a number",
+       [] {
+         auto o = std::make_unique<TNewTradeNote>();
+         o->SetMarket(4);
+         o->SetSymbol("ES");
+         o->SetOrderQty(1);
+         o->SetPrice(std::nan(""));
+         return o;
+       },
+       N, nullptr, "", ""},
       {"PATS value holding a separator",
        [] {
          auto o = std::make_unique<TNewTradeNote>();

@@ -281,4 +281,53 @@ TEST(FixedFormat, RecordSettersRefuseUnknownFields) {
   EXPECT_EQ(record.GetValueAt(1, value), 0);
 }
 
+// A numeric field renders what FormatInt gives, cut to the field's width.
+TEST(FixedFormat, NumericFieldsRenderFormatIntCutToTheirWidth) {
+  const char* const values[] = {"", "30", "-42", "123", "7.9", "  15", "abc", "-5", "+8", "99999999999", "-99999999999",
+                                "2147483647", "-2147483648", "0"};
+  for (int width : {1, 2, 3, 5, 11, 12}) {
+    for (const char* v : values) {
+      // The line length comes from the layout text only.
+      TFixedFormat sized;
+      const std::string ini = "[FixedFormatConfig]\nLineLength=" + std::to_string(width + 3) + "\n[N]\nStartAt=1\nSize=" +
+                              std::to_string(width) + "\nDataType=INT\n[T]\nStartAt=" + std::to_string(width + 1) +
+                              "\nSize=1\nDefault=|\n";
+      ASSERT_TRUE(sized.LoadFromBytes(ini.data(), ini.size()));
+      UFC::TRenderData render;
+      ASSERT_TRUE(render.SetFormat(&sized));
+      render.SetValue(AnsiString("N"), AnsiString(v));
+      const std::string expected = " " + Str(TFixedFormat::FormatInt(v, width)).substr(0, static_cast<size_t>(width)) + "| ";
+      EXPECT_EQ(Str(render.Render()), expected) << v << " width " << width;
+    }
+  }
+}
+
+// Setters and getters that take C texts find the same fields as those that
+// take strings, however many fields a layout has.
+TEST(FixedFormat, CTextSettersMatchStringSetters) {
+  TFixedFormat layout;
+  for (int i = 0; i < 300; ++i) layout.AddField(AnsiString(i), i, 1, TFieldSetting::kText, "");
+  UFC::TRecord byText(&layout.Schema());
+  UFC::TRecord byString(&layout.Schema());
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = std::to_string(i);
+    const std::string value = std::to_string(i % 10);
+    ASSERT_TRUE(byText.SetValue(name.c_str(), value.c_str())) << name;
+    ASSERT_TRUE(byString.SetValue(AnsiString(name.c_str()), AnsiString(value.c_str()))) << name;
+  }
+  EXPECT_FALSE(byText.SetValue("300", "x"));
+  EXPECT_FALSE(byText.SetValue(nullptr, "x")) << "no field has the empty name";
+  EXPECT_TRUE(byText.SetValue("7", nullptr)) << "a null value is the empty text";
+  AnsiString a, b;
+  for (int i = 0; i < 300; ++i) {
+    if (i == 7) continue;
+    ASSERT_EQ(byText.GetValue(std::to_string(i).c_str(), a), 1);
+    ASSERT_EQ(byString.GetValue(AnsiString(std::to_string(i).c_str()), b), 1);
+    EXPECT_EQ(Str(a), Str(b));
+  }
+  EXPECT_EQ(byText.GetValue("7", a), 1);
+  EXPECT_EQ(Str(a), "");
+  EXPECT_EQ(byText.GetValue("nope", a), 0);
+}
+
 }  // namespace
