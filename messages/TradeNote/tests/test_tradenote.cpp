@@ -133,13 +133,7 @@ double GetDouble(IDispatch* d, const char16_t* name, std::vector<VARIANT> args =
   return r.dblVal;
 }
 
-VARIANT LongArg(LONG n) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = n;
-  return v;
-}
+VARIANT LongArg(LONG n) { return VariantOfI4(n); }
 
 // A real BSTR for an argument: literals lack the length prefix.
 struct Text16 {
