@@ -433,11 +433,12 @@ void QarnBroker::Route(QarnPeer& from, const AnsiString& subject, const AnsiStri
 }
 
 bool QarnBroker::Congested(const QarnPeer& peer, Clock::time_point now) const {
-  return !peer.closing && peer.Backlog() > options_.maxBacklog / 2 && now - peer.LastProgress() < kStallTime;
+  if (peer.closing || peer.Backlog() <= options_.maxBacklog / 2) return false;
+  return peer.Drained(now) >= std::min<uint64_t>(kMinDrain, peer.Backlog());
 }
 
 void QarnBroker::ReleaseHeld() {
-  // Held publishers go on together once no client is both far behind and still reading.
+  // Held publishers go on together once no client is both far behind and still draining.
   const auto now = Clock::now();
   for (const auto& peer : peers_)
     if (Congested(*peer, now)) return;

@@ -317,6 +317,64 @@ TEST_F(QarnHostileTest, ASlowReaderHoldsBackTheFlooderInsteadOfBeingDropped) {
   EXPECT_EQ(broker_->Log().find("dropped"), std::string::npos) << broker_->Log();
 }
 
+// A subscriber of everything that reads only a trickle (and answers pings)
+// must not slow a flood to a subscriber that reads: it stops holding the
+// publisher back and is dropped at its bound instead.
+TEST_F(QarnHostileTest, ATrickleReaderDoesNotThrottleThePublishers) {
+  Start({"--max-backlog", "4194304"});
+  auto sub = Connected("SUB", {"FLOOD"});
+  Raw trickle(port_);
+  ASSERT_TRUE(trickle.Send(rawbus::Hello("TRICKLE")));
+  ASSERT_EQ(trickle.Next().act, 70);
+  ASSERT_TRUE(trickle.Send(rawbus::Regist({{"all", "all"}})));
+  Raw flooder(port_);
+  ASSERT_TRUE(flooder.Send(rawbus::Hello("FLOODER")));
+  ASSERT_EQ(flooder.Next().act, 70);
+  ASSERT_TRUE(flooder.Send(rawbus::Data("FLOOD", "o", UFC::MTree())));
+  ASSERT_EQ(trickle.Next().subject, "FLOOD");  // both registrations stand
+  ASSERT_TRUE(sub->WaitCount("FLOOD", 1));
+
+  // 36 MB: more than the trickle reader's bound and socket buffers together,
+  // and far more than it reads within the wait below.
+  constexpr int kFrames = 600;
+  rawbus::Bytes all;
+  const std::string padding(60000, 't');
+  for (int i = 0; i < kFrames; ++i) {
+    UFC::MTree tree;
+    tree.AddInt("N", i);
+    tree.Add(new UFC::MNode("PAD", padding.c_str()));
+    const rawbus::Bytes frame = rawbus::Data("FLOOD", "o", tree);
+    all.insert(all.end(), frame.begin(), frame.end());
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> trickled{0};
+  std::thread reader([&] {
+    // About 128 KB a second, enough that its socket takes something every
+    // half second; it answers pings so that it is not dropped as silent.
+    std::vector<unsigned char> chunk(32768);
+    while (!stop) {
+      const ssize_t n = recv(trickle.Fd(), chunk.data(), chunk.size(), MSG_DONTWAIT);
+      if (n == 0) break;
+      if (n > 0) trickled += static_cast<size_t>(n);
+      trickle.Send(rawbus::Header(91, 0));
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+  std::atomic<bool> sent{false};
+  std::thread flood([&] { sent = flooder.Send(all); });
+  const bool whole = sub->WaitCount("FLOOD", kFrames + 1, std::chrono::seconds(60));
+  stop = true;
+  flood.join();
+  reader.join();
+  EXPECT_TRUE(whole) << sub->Count("FLOOD") << " of " << kFrames + 1 << " frames after the trickle reader took "
+                     << trickled.load() << " bytes\n"
+                     << broker_->Log();
+  EXPECT_TRUE(sent.load());
+  EXPECT_TRUE(broker_->WaitLog("above the bound")) << broker_->Log();
+  EXPECT_TRUE(std::regex_search(broker_->Log(), std::regex("Client TRICKLE \\(.*above the bound"))) << broker_->Log();
+  EXPECT_EQ(broker_->Log().find("Client SUB ("), std::string::npos) << broker_->Log();
+}
+
 // A frame above what a client may publish is refused at its header and only
 // its sender goes; one of exactly that size is carried.
 TEST_F(QarnHostileTest, AnOversizedFrameDropsOnlyItsSender) {
