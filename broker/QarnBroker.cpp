@@ -94,6 +94,21 @@ QarnBroker::ListenResult QarnBroker::Listen() {
 bool QarnBroker::WritePortFile() {
   // A new file of our own beside the target, renamed over it: a reader never
   // sees half a number, and a link planted in the folder is never followed.
+  // Clients connect to the port they read there: in a folder where another
+  // user may replace our file (writable by all and not sticky, or theirs),
+  // the port they read could be anyone's.
+  const size_t slash = options_.portFile.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : options_.portFile.substr(0, slash);
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return false;
+  if (((info.st_mode & S_IWOTH) != 0 && (info.st_mode & S_ISVTX) == 0) ||
+      (info.st_uid != geteuid() && info.st_uid != 0)) {
+    WriteLog(" Qarn will not write its port into [%s]: another user may replace files there.",
+             Printable(folder).c_str());
+    errno = EPERM;
+    return false;
+  }
   std::string temp = options_.portFile + ".XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;

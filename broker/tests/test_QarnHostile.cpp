@@ -566,6 +566,18 @@ TEST_F(QarnHostileTest, ThePortFileNeverFollowsAPlantedLink) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.path() != portFile;
   EXPECT_EQ(entries, 1);  // the planted link alone: no temporary file left
 
+  // A folder where anyone may replace the file is refused; a sticky one (like /tmp) serves.
+  const std::string open = dir_.Path() + "/open";
+  std::filesystem::create_directory(open);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  Broker exposed(dir_.Path(), {"--port-file", open + "/port"});
+  EXPECT_EQ(exposed.WaitExit(std::chrono::seconds(20)), 1);
+  EXPECT_NE(exposed.Log().find("another user may replace"), std::string::npos) << exposed.Log();
+  EXPECT_FALSE(std::filesystem::exists(open + "/port"));
+  std::filesystem::permissions(open, std::filesystem::perms::sticky_bit, std::filesystem::perm_options::add);
+  Broker sticky(dir_.Path(), {"--port-file", open + "/port"});
+  EXPECT_GT(sticky.WaitListening(open + "/port"), 0) << sticky.Log();
+
   Broker nowhere(dir_.Path(), {"--port-file", dir_.Path() + "/missing/port"});
   EXPECT_EQ(nowhere.WaitExit(std::chrono::seconds(20)), 1);
   EXPECT_NE(nowhere.Log().find("port file"), std::string::npos) << nowhere.Log();
