@@ -339,7 +339,9 @@ void QarnBroker::HandleInput(QarnPeer& peer) {
     }
     const size_t whole = static_cast<size_t>(FerkHeader::kHeaderSize) + static_cast<size_t>(size);
     if (input.size() - offset < whole) break;
-    peer.Heard();
+    // Before its connect message a client's frames do not keep it alive:
+    // one that never greets is let go at the ping timeout however it chatters.
+    if (peer.IsGreeted()) peer.Heard();
     try {
       HandleFrame(peer, act, sender, id, header, static_cast<int>(whole));
     } catch (const UFC::AllocException&) {
@@ -373,6 +375,7 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
     if (act != FerkHeader::kConnect) return;  // nothing counts before the connect message
     const UFC::AnsiString& name = static_cast<UFC::ConnectMessage*>(message.get())->Name();
     peer.Greet(Key(name));
+    peer.Heard();
     WriteLog(" Client %s connected from %s", peer.Name().c_str(), peer.Address().c_str());
     SendHeader(peer, FerkHeader::kConnectAck);
     return;

@@ -375,6 +375,20 @@ TEST_F(QarnHostileTest, ATrickleReaderDoesNotThrottleThePublishers) {
   EXPECT_EQ(broker_->Log().find("Client SUB ("), std::string::npos) << broker_->Log();
 }
 
+// A client that never sends its connect message is let go at the ping
+// timeout even while it keeps sending other frames.
+TEST_F(QarnHostileTest, AChatteringClientThatNeverGreetsIsLetGo) {
+  Start({"--ping-interval", "0.2", "--ping-timeout", "1"});
+  Raw silent(port_);
+  bool closed = false;
+  for (int i = 0; i < 600 && !closed; ++i) {  // up to a minute
+    closed = !silent.Send(rawbus::Header(91, 0)) || !silent.Send(rawbus::Data("S", "o", UFC::MTree())) ||
+             silent.Closed(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(broker_->WaitLog("never sent its connect message")) << broker_->Log();
+}
+
 // A frame above what a client may publish is refused at its header and only
 // its sender goes; one of exactly that size is carried.
 TEST_F(QarnHostileTest, AnOversizedFrameDropsOnlyItsSender) {
