@@ -338,6 +338,11 @@ void QarnBroker::HandleInput(QarnPeer& peer) {
       break;
     }
     const size_t whole = static_cast<size_t>(FerkHeader::kHeaderSize) + static_cast<size_t>(size);
+    // The connect message is small: a stranger gets no share of the room for large frames.
+    if (!peer.IsGreeted() && whole > kReadBudget) {
+      Drop(peer, "it sent a frame of " + std::to_string(whole) + " bytes before its connect message");
+      break;
+    }
     if (input.size() - offset < whole) break;
     // Before its connect message a client's frames do not keep it alive:
     // one that never greets is let go at the ping timeout however it chatters.
