@@ -45,8 +45,10 @@ std::string ReadFile(const std::string& path) {
 // The qarn program as a child, optionally with fewer descriptors allowed.
 class Broker {
  public:
-  // limits: resource limits of the child alone (RLIMIT_NOFILE, RLIMIT_AS, ...).
-  Broker(const std::string& folder, std::vector<std::string> extra, std::vector<std::pair<int, rlim_t>> limits = {})
+  // limits: resource limits of the child alone (RLIMIT_NOFILE, RLIMIT_AS, ...),
+  // the hard one too unless softOnly.
+  Broker(const std::string& folder, std::vector<std::string> extra, std::vector<std::pair<int, rlim_t>> limits = {},
+         bool softOnly = false)
       : portFile_(folder + "/qarn.port"), log_(folder + "/qarn.log") {
     std::vector<std::string> args = {QARN_PROGRAM, "--port", "0"};
     if (std::find(extra.begin(), extra.end(), "--port-file") == extra.end()) {
@@ -62,6 +64,7 @@ class Broker {
       rlimit limit{};
       getrlimit(resource, &limit);
       limit.rlim_cur = value;
+      if (!softOnly) limit.rlim_max = value;
       lowered.emplace_back(resource, limit);
     }
     // Only async-signal-safe calls between fork and exec: this process has threads.
@@ -195,8 +198,9 @@ struct Client {
 
 class QarnHostileTest : public ::testing::Test {
  protected:
-  void Start(std::vector<std::string> extra = {}, std::vector<std::pair<int, rlim_t>> limits = {}) {
-    broker_ = std::make_unique<Broker>(dir_.Path(), std::move(extra), std::move(limits));
+  void Start(std::vector<std::string> extra = {}, std::vector<std::pair<int, rlim_t>> limits = {},
+             bool softOnly = false) {
+    broker_ = std::make_unique<Broker>(dir_.Path(), std::move(extra), std::move(limits), softOnly);
     port_ = broker_->WaitListening();
     ASSERT_GT(port_, 0) << broker_->Log();
   }
@@ -520,6 +524,23 @@ TEST_F(QarnHostileTest, ARegistrationFloodDropsOnlyTheFlooder) {
 // Out of descriptors, the broker closes the connections it cannot take
 // instead of polling the listener in a busy loop, and takes clients again
 // once descriptors are free.
+// The broker takes the descriptors its hard limit allows, not only the soft
+// one (often 1024): a bus of many clients is served whole.
+TEST_F(QarnHostileTest, ManyClientsAreServedBeyondTheSoftDescriptorLimit) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  constexpr size_t kClients = 300;
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 2 * kClients) GTEST_SKIP() << "hard descriptor limit too low";
+  Start({}, {{RLIMIT_NOFILE, 64}}, true);
+  std::vector<std::unique_ptr<Raw>> clients;
+  for (size_t i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<Raw>(port_));
+    ASSERT_TRUE(clients.back()->Connected());
+    ASSERT_TRUE(clients.back()->Send(rawbus::Hello("MANY")));
+  }
+  for (size_t i = 0; i < kClients; ++i) ASSERT_EQ(clients[i]->Next().act, 70) << "client " << i << "\n" << broker_->Log();
+}
+
 TEST_F(QarnHostileTest, RunningOutOfDescriptorsDoesNotSpin) {
   Start({}, {{RLIMIT_NOFILE, 32}});
   std::vector<std::unique_ptr<Raw>> held;
