@@ -94,6 +94,21 @@ QarnBroker::ListenResult QarnBroker::Listen() {
 bool QarnBroker::WritePortFile() {
   // A new file of our own beside the target, renamed over it: a reader never
   // sees half a number, and a link planted in the folder is never followed.
+  // Clients connect to the port they read there: in a folder where another
+  // user may replace our file (writable by all and not sticky, or theirs),
+  // the port they read could be anyone's.
+  const size_t slash = options_.portFile.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : slash == 0 ? "/" : options_.portFile.substr(0, slash);
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return false;
+  if (((info.st_mode & S_IWOTH) != 0 && (info.st_mode & S_ISVTX) == 0) ||
+      (info.st_uid != geteuid() && info.st_uid != 0)) {
+    WriteLog(" Qarn will not write its port into [%s]: another user may replace files there.",
+             Printable(folder).c_str());
+    errno = EPERM;
+    return false;
+  }
   std::string temp = options_.portFile + ".XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
@@ -323,8 +338,15 @@ void QarnBroker::HandleInput(QarnPeer& peer) {
       break;
     }
     const size_t whole = static_cast<size_t>(FerkHeader::kHeaderSize) + static_cast<size_t>(size);
+    // The connect message is small: a stranger gets no share of the room for large frames.
+    if (!peer.IsGreeted() && whole > kReadBudget) {
+      Drop(peer, "it sent a frame of " + std::to_string(whole) + " bytes before its connect message");
+      break;
+    }
     if (input.size() - offset < whole) break;
-    peer.Heard();
+    // Before its connect message a client's frames do not keep it alive:
+    // one that never greets is let go at the ping timeout however it chatters.
+    if (peer.IsGreeted()) peer.Heard();
     try {
       HandleFrame(peer, act, sender, id, header, static_cast<int>(whole));
     } catch (const UFC::AllocException&) {
@@ -358,6 +380,7 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
     if (act != FerkHeader::kConnect) return;  // nothing counts before the connect message
     const UFC::AnsiString& name = static_cast<UFC::ConnectMessage*>(message.get())->Name();
     peer.Greet(Key(name));
+    peer.Heard();
     WriteLog(" Client %s connected from %s", peer.Name().c_str(), peer.Address().c_str());
     SendHeader(peer, FerkHeader::kConnectAck);
     return;
@@ -433,11 +456,12 @@ void QarnBroker::Route(QarnPeer& from, const AnsiString& subject, const AnsiStri
 }
 
 bool QarnBroker::Congested(const QarnPeer& peer, Clock::time_point now) const {
-  return !peer.closing && peer.Backlog() > options_.maxBacklog / 2 && now - peer.LastProgress() < kStallTime;
+  if (peer.closing || peer.Backlog() <= options_.maxBacklog / 2) return false;
+  return peer.Drained(now) >= std::min<uint64_t>(kMinDrain, peer.Backlog());
 }
 
 void QarnBroker::ReleaseHeld() {
-  // Held publishers go on together once no client is both far behind and still reading.
+  // Held publishers go on together once no client is both far behind and still draining.
   const auto now = Clock::now();
   for (const auto& peer : peers_)
     if (Congested(*peer, now)) return;

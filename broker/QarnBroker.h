@@ -38,15 +38,17 @@ struct QarnOptions {
 // stall the others. Each turn reads at most kReadBudget bytes from each
 // client, so that one flooding client neither starves the others nor fills
 // the memory; a publisher that feeds a client with a long backlog is left
-// unread while that client still takes its frames, so that a subscriber that
-// reads is not dropped because another publishes faster. Message contents
+// unread while that client still takes its frames at a real pace, so that a
+// subscriber that reads is not dropped because another publishes faster. Message contents
 // are never logged.
 class QarnBroker {
  public:
   static constexpr size_t kReadBudget = 64 * 1024;
-  // A client whose backlog passes half its bound and that writes nothing of
-  // it for this long no longer holds back the publishers that feed it.
-  static constexpr std::chrono::milliseconds kStallTime{2000};
+  // A client whose backlog passes half its bound holds back the publishers
+  // that feed it only while it takes at least this much (or its whole
+  // backlog, if smaller) per QarnPeer::kDrainWindow: one that reads a
+  // trickle would otherwise slow every publisher on the bus at will.
+  static constexpr uint64_t kMinDrain = 1024 * 1024;
 
   explicit QarnBroker(QarnOptions options);
   ~QarnBroker();

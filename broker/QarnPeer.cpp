@@ -64,7 +64,6 @@ void QarnPeer::TrimInput(size_t keep) {
 
 bool QarnPeer::Queue(const Frame& frame, size_t limit) {
   if (backlog_ + frame->size() > limit) return false;
-  if (output_.empty()) lastProgress_ = Clock::now();
   output_.push_back(frame);
   backlog_ += frame->size();
   return true;
@@ -91,7 +90,7 @@ bool QarnPeer::Flush() {
     }
     size_t written = static_cast<size_t>(n);
     backlog_ -= written;
-    if (written > 0) lastProgress_ = Clock::now();
+    if (written > 0) CountWritten(Clock::now(), written);
     while (written > 0) {
       const size_t left = output_.front()->size() - outputOffset_;
       if (written < left) {
@@ -104,6 +103,26 @@ bool QarnPeer::Flush() {
     }
   }
   return true;
+}
+
+int64_t QarnPeer::SlotNumber(Clock::time_point now) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() /
+         (kDrainWindow.count() / kSlots);
+}
+
+void QarnPeer::CountWritten(Clock::time_point now, size_t bytes) {
+  const int64_t number = SlotNumber(now);
+  Slot& slot = slots_[number % kSlots];
+  if (slot.number != number) slot = {number, 0};
+  slot.bytes += bytes;
+}
+
+uint64_t QarnPeer::Drained(Clock::time_point now) const {
+  const int64_t number = SlotNumber(now);
+  uint64_t sum = 0;
+  for (const Slot& slot : slots_)
+    if (slot.number >= 0 && number - slot.number < kSlots) sum += slot.bytes;
+  return sum;
 }
 
 }  // namespace qarn

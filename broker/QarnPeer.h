@@ -49,8 +49,9 @@ class QarnPeer {
   bool HasBacklog() const { return !output_.empty(); }
   size_t Backlog() const { return backlog_; }
 
-  // When its backlog last shrank, or began.
-  Clock::time_point LastProgress() const { return lastProgress_; }
+  // Bytes the socket took over the last kDrainWindow (to within one slot).
+  static constexpr std::chrono::milliseconds kDrainWindow{2000};
+  uint64_t Drained(Clock::time_point now) const;
   Clock::time_point LastHeard() const { return lastHeard_; }
   void Heard() { lastHeard_ = Clock::now(); }
 
@@ -74,7 +75,15 @@ class QarnPeer {
   size_t outputOffset_ = 0;  // bytes of output_.front() already written
   size_t backlog_ = 0;
   Clock::time_point lastHeard_;
-  Clock::time_point lastProgress_;
+  // Bytes written per slot of kDrainWindow / kSlots, with the number of the slot.
+  static constexpr int kSlots = 8;
+  struct Slot {
+    int64_t number = -1;
+    uint64_t bytes = 0;
+  };
+  Slot slots_[kSlots];
+  static int64_t SlotNumber(Clock::time_point now);
+  void CountWritten(Clock::time_point now, size_t bytes);
 };
 
 }  // namespace qarn

@@ -6,7 +6,9 @@
 #include "broker/QarnBroker.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -71,6 +73,14 @@ int main(int argc, char** argv) {
   action.sa_handler = OnSignal;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+
+  // Every client is one descriptor; the soft limit (often 1024) would turn
+  // away a large bus that the hard limit allows.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? std::max<rlim_t>(files.rlim_cur, 1u << 20) : files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);  // kept as it was when refused
+  }
 
   qarn::QarnBroker broker(options);
   switch (broker.Listen()) {

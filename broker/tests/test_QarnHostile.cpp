@@ -45,8 +45,10 @@ std::string ReadFile(const std::string& path) {
 // The qarn program as a child, optionally with fewer descriptors allowed.
 class Broker {
  public:
-  // limits: resource limits of the child alone (RLIMIT_NOFILE, RLIMIT_AS, ...).
-  Broker(const std::string& folder, std::vector<std::string> extra, std::vector<std::pair<int, rlim_t>> limits = {})
+  // limits: resource limits of the child alone (RLIMIT_NOFILE, RLIMIT_AS, ...),
+  // the hard one too unless softOnly.
+  Broker(const std::string& folder, std::vector<std::string> extra, std::vector<std::pair<int, rlim_t>> limits = {},
+         bool softOnly = false)
       : portFile_(folder + "/qarn.port"), log_(folder + "/qarn.log") {
     std::vector<std::string> args = {QARN_PROGRAM, "--port", "0"};
     if (std::find(extra.begin(), extra.end(), "--port-file") == extra.end()) {
@@ -62,6 +64,7 @@ class Broker {
       rlimit limit{};
       getrlimit(resource, &limit);
       limit.rlim_cur = value;
+      if (!softOnly) limit.rlim_max = value;
       lowered.emplace_back(resource, limit);
     }
     // Only async-signal-safe calls between fork and exec: this process has threads.
@@ -195,8 +198,9 @@ struct Client {
 
 class QarnHostileTest : public ::testing::Test {
  protected:
-  void Start(std::vector<std::string> extra = {}, std::vector<std::pair<int, rlim_t>> limits = {}) {
-    broker_ = std::make_unique<Broker>(dir_.Path(), std::move(extra), std::move(limits));
+  void Start(std::vector<std::string> extra = {}, std::vector<std::pair<int, rlim_t>> limits = {},
+             bool softOnly = false) {
+    broker_ = std::make_unique<Broker>(dir_.Path(), std::move(extra), std::move(limits), softOnly);
     port_ = broker_->WaitListening();
     ASSERT_GT(port_, 0) << broker_->Log();
   }
@@ -315,6 +319,78 @@ TEST_F(QarnHostileTest, ASlowReaderHoldsBackTheFlooderInsteadOfBeingDropped) {
   EXPECT_TRUE(sent.load());
   EXPECT_EQ(received, kFrames) << broker_->Log();
   EXPECT_EQ(broker_->Log().find("dropped"), std::string::npos) << broker_->Log();
+}
+
+// A subscriber of everything that reads only a trickle (and answers pings)
+// must not slow a flood to a subscriber that reads: it stops holding the
+// publisher back and is dropped at its bound instead.
+TEST_F(QarnHostileTest, ATrickleReaderDoesNotThrottleThePublishers) {
+  Start({"--max-backlog", "4194304"});
+  auto sub = Connected("SUB", {"FLOOD"});
+  Raw trickle(port_);
+  ASSERT_TRUE(trickle.Send(rawbus::Hello("TRICKLE")));
+  ASSERT_EQ(trickle.Next().act, 70);
+  ASSERT_TRUE(trickle.Send(rawbus::Regist({{"all", "all"}})));
+  Raw flooder(port_);
+  ASSERT_TRUE(flooder.Send(rawbus::Hello("FLOODER")));
+  ASSERT_EQ(flooder.Next().act, 70);
+  ASSERT_TRUE(flooder.Send(rawbus::Data("FLOOD", "o", UFC::MTree())));
+  ASSERT_EQ(trickle.Next().subject, "FLOOD");  // both registrations stand
+  ASSERT_TRUE(sub->WaitCount("FLOOD", 1));
+
+  // 36 MB: more than the trickle reader's bound and socket buffers together,
+  // and far more than it reads within the wait below.
+  constexpr int kFrames = 600;
+  rawbus::Bytes all;
+  const std::string padding(60000, 't');
+  for (int i = 0; i < kFrames; ++i) {
+    UFC::MTree tree;
+    tree.AddInt("N", i);
+    tree.Add(new UFC::MNode("PAD", padding.c_str()));
+    const rawbus::Bytes frame = rawbus::Data("FLOOD", "o", tree);
+    all.insert(all.end(), frame.begin(), frame.end());
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> trickled{0};
+  std::thread reader([&] {
+    // About 128 KB a second, enough that its socket takes something every
+    // half second; it answers pings so that it is not dropped as silent.
+    std::vector<unsigned char> chunk(32768);
+    while (!stop) {
+      const ssize_t n = recv(trickle.Fd(), chunk.data(), chunk.size(), MSG_DONTWAIT);
+      if (n == 0) break;
+      if (n > 0) trickled += static_cast<size_t>(n);
+      trickle.Send(rawbus::Header(91, 0));
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  });
+  std::atomic<bool> sent{false};
+  std::thread flood([&] { sent = flooder.Send(all); });
+  const bool whole = sub->WaitCount("FLOOD", kFrames + 1, std::chrono::seconds(60));
+  stop = true;
+  flood.join();
+  reader.join();
+  EXPECT_TRUE(whole) << sub->Count("FLOOD") << " of " << kFrames + 1 << " frames after the trickle reader took "
+                     << trickled.load() << " bytes\n"
+                     << broker_->Log();
+  EXPECT_TRUE(sent.load());
+  EXPECT_TRUE(broker_->WaitLog("above the bound")) << broker_->Log();
+  EXPECT_TRUE(std::regex_search(broker_->Log(), std::regex("Client TRICKLE \\(.*above the bound"))) << broker_->Log();
+  EXPECT_EQ(broker_->Log().find("Client SUB ("), std::string::npos) << broker_->Log();
+}
+
+// A client that never sends its connect message is let go at the ping
+// timeout even while it keeps sending other frames.
+TEST_F(QarnHostileTest, AChatteringClientThatNeverGreetsIsLetGo) {
+  Start({"--ping-interval", "0.2", "--ping-timeout", "1"});
+  Raw silent(port_);
+  bool closed = false;
+  for (int i = 0; i < 600 && !closed; ++i) {  // up to a minute
+    closed = !silent.Send(rawbus::Header(91, 0)) || !silent.Send(rawbus::Data("S", "o", UFC::MTree())) ||
+             silent.Closed(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(broker_->WaitLog("never sent its connect message")) << broker_->Log();
 }
 
 // A frame above what a client may publish is refused at its header and only
@@ -448,6 +524,23 @@ TEST_F(QarnHostileTest, ARegistrationFloodDropsOnlyTheFlooder) {
 // Out of descriptors, the broker closes the connections it cannot take
 // instead of polling the listener in a busy loop, and takes clients again
 // once descriptors are free.
+// The broker takes the descriptors its hard limit allows, not only the soft
+// one (often 1024): a bus of many clients is served whole.
+TEST_F(QarnHostileTest, ManyClientsAreServedBeyondTheSoftDescriptorLimit) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  constexpr size_t kClients = 300;
+  if (files.rlim_max != RLIM_INFINITY && files.rlim_max < 2 * kClients) GTEST_SKIP() << "hard descriptor limit too low";
+  Start({}, {{RLIMIT_NOFILE, 64}}, true);
+  std::vector<std::unique_ptr<Raw>> clients;
+  for (size_t i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<Raw>(port_));
+    ASSERT_TRUE(clients.back()->Connected());
+    ASSERT_TRUE(clients.back()->Send(rawbus::Hello("MANY")));
+  }
+  for (size_t i = 0; i < kClients; ++i) ASSERT_EQ(clients[i]->Next().act, 70) << "client " << i << "\n" << broker_->Log();
+}
+
 TEST_F(QarnHostileTest, RunningOutOfDescriptorsDoesNotSpin) {
   Start({}, {{RLIMIT_NOFILE, 32}});
   std::vector<std::unique_ptr<Raw>> held;
@@ -507,6 +600,18 @@ TEST_F(QarnHostileTest, ThePortFileNeverFollowsAPlantedLink) {
   int entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.path() != portFile;
   EXPECT_EQ(entries, 1);  // the planted link alone: no temporary file left
+
+  // A folder where anyone may replace the file is refused; a sticky one (like /tmp) serves.
+  const std::string open = dir_.Path() + "/open";
+  std::filesystem::create_directory(open);
+  std::filesystem::permissions(open, std::filesystem::perms::all);
+  Broker exposed(dir_.Path(), {"--port-file", open + "/port"});
+  EXPECT_EQ(exposed.WaitExit(std::chrono::seconds(20)), 1);
+  EXPECT_NE(exposed.Log().find("another user may replace"), std::string::npos) << exposed.Log();
+  EXPECT_FALSE(std::filesystem::exists(open + "/port"));
+  std::filesystem::permissions(open, std::filesystem::perms::sticky_bit, std::filesystem::perm_options::add);
+  Broker sticky(dir_.Path(), {"--port-file", open + "/port"});
+  EXPECT_GT(sticky.WaitListening(open + "/port"), 0) << sticky.Log();
 
   Broker nowhere(dir_.Path(), {"--port-file", dir_.Path() + "/missing/port"});
   EXPECT_EQ(nowhere.WaitExit(std::chrono::seconds(20)), 1);

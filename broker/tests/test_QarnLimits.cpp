@@ -58,14 +58,14 @@ class QarnLimitsTest : public ::testing::Test {
  protected:
   void Make(qarn::QarnOptions options) { broker_ = std::make_unique<qarn::QarnBroker>(options); }
 
-  End& Add(const std::string& name) {
+  End& Add(const std::string& name, bool greet = true) {
     int pair[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
     fcntl(pair[0], F_SETFL, O_NONBLOCK);
     broker_->AddPeer(pair[0], 0x7F000001, name);
     ends_.push_back(std::make_unique<End>());
     ends_.back()->fd = pair[1];
-    Queue(*ends_.back(), rawbus::Hello(name));
+    if (greet) Queue(*ends_.back(), rawbus::Hello(name));
     return *ends_.back();
   }
   void Queue(End& end, const Bytes& bytes) { end.out.insert(end.out.end(), bytes.begin(), bytes.end()); }
@@ -207,6 +207,28 @@ TEST_F(QarnLimitsTest, ALeavingSenderGivesItsRoomBack) {
   Queue(last, Bytes(1, frame.back()));
   Settle();
   EXPECT_EQ(subscriber.subjects.size(), 1u);
+  EXPECT_EQ(broker_->Clients(), 2u);
+}
+
+// A connection that has not sent its connect message cannot take the room
+// meant for large frames: its large frame drops it at the header, and a
+// client that did greet gets the room.
+TEST_F(QarnLimitsTest, AClientBeforeItsConnectMessageCannotHoldLargeFrameRoom) {
+  qarn::QarnOptions options;
+  options.maxPendingInput = 1;  // raised to one largest frame
+  Make(options);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"BIG", "all"}}));
+  Settle();
+  const Bytes frame = rawbus::DataOfSize("BIG", 1000000, 1);
+  End& stranger = Add("STRANGER", false);
+  Queue(stranger, Bytes(frame.begin(), frame.end() - 1));
+  Settle();
+  End& sender = Add("SENDER");
+  Queue(sender, frame);
+  Settle();
+  EXPECT_EQ(subscriber.subjects.size(), 1u);
+  EXPECT_EQ(stranger.closed, 1);
   EXPECT_EQ(broker_->Clients(), 2u);
 }
 
