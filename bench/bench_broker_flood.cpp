@@ -3,13 +3,11 @@
 // publishes 60 KB frames at full speed to a subscriber that reads them
 // (mode 1, with the flood's delivered rate), and beside a client holding
 // 16384 registrations (mode 2); with the broker's peak resident memory.
+#include "bench/BenchSupport.h"
 #include "broker/tests/RawFrames.h"
 #include "foundation/Log.h"
 #include "foundation/MApp.h"
-#include "foundation/MAppListener.h"
-#include "foundation/MSubscriber.h"
 #include "foundation/MTree.h"
-#include "foundation/MessageListener.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,15 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +30,7 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 // One qarn process for the whole run, in a folder of its own.
 class BrokerProcess {
@@ -55,10 +49,7 @@ class BrokerProcess {
 
  private:
   BrokerProcess() {
-    char pattern[] = "/tmp/benchflood.XXXXXX";
-    folder_ = mkdtemp(pattern);
-    std::filesystem::current_path(folder_);
-    setenv("QARNLIB_PATH", "/nonexistent", 1);  // no client starts a broker of its own
+    folder_ = bench::EnterScratchFolder("/tmp/benchflood");
     const char* program = getenv("QARN_BENCH_PROGRAM") != nullptr ? getenv("QARN_BENCH_PROGRAM") : QARN_PROGRAM;
     const std::string portFile = folder_ + "/port", log = folder_ + "/qarn.log";
     std::vector<std::string> args = {program, "--port", "0", "--port-file", portFile};
@@ -87,72 +78,6 @@ class BrokerProcess {
   std::string folder_;
   pid_t pid_ = -1;
   int port_ = 0;
-};
-
-class Counter : public UFC::MessageListener, public UFC::MAppListener {
- public:
-  void OnMessage(const UFC::AnsiString&, const UFC::AnsiString&, UFC::MTree*) override {
-    {
-      std::scoped_lock lock(mutex_);
-      ++count_;
-    }
-    changed_.notify_all();
-  }
-  void OnConnected() override {
-    {
-      std::scoped_lock lock(mutex_);
-      connected_ = true;
-    }
-    changed_.notify_all();
-  }
-  void OnStatus(int) override {}
-  void OnDisconnected() override {}
-  bool WaitCount(long target, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return count_ >= target; });
-  }
-  void WaitConnected() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return connected_; });
-  }
-  long Count() {
-    std::scoped_lock lock(mutex_);
-    return count_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  long count_ = 0;
-  bool connected_ = false;
-};
-
-// A bus client with its pump thread and one subscription.
-class Node {
- public:
-  explicit Node(const char* subject)
-      : app_(BrokerProcess::Get().Port(), 8192), subscriber_("bench", subject, "all") {
-    app_.SetApplicationName("bench");
-    app_.SetListener(&counter_);
-    subscriber_.SetListener(&counter_);
-    app_.Subscribe(&subscriber_);
-    pump_ = std::thread([this] { app_.Start(0); });
-    while (!app_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    app_.Connect(10);
-    counter_.WaitConnected();
-  }
-  ~Node() {
-    app_.Stop();
-    pump_.join();
-  }
-  UFC::MApp& App() { return app_; }
-  Counter& Received() { return counter_; }
-
- private:
-  Counter counter_;
-  UFC::MApp app_;
-  UFC::MSubscriber subscriber_;
-  std::thread pump_;
 };
 
 // A client that publishes 60 KB frames as fast as the broker takes them.
@@ -188,13 +113,6 @@ class Flood {
   std::thread thread_;
 };
 
-void SmallTree(UFC::MTree& tree, int n) {
-  tree.AddInt("N", n);
-  tree.Add(new UFC::MNode("55", "TXFF7"));
-  tree.Add(new UFC::MNode("44", 17250.5));
-  tree.AddInt("38", 3);
-}
-
 // A client that holds many registrations and reads nothing it does not get.
 class Registrations {
  public:
@@ -215,20 +133,21 @@ void PairLatency(benchmark::State& state) {
   std::unique_ptr<Registrations> registrations;
   if (state.range(0) == 2) registrations = std::make_unique<Registrations>();
   UFC::EnableDebugLog(0);
-  Node a("UNUSED"), b("PAIR");
+  const int port = BrokerProcess::Get().Port();
+  bench::Node a(port, "UNUSED"), b(port, "PAIR");
   UFC::MTree tree;
-  SmallTree(tree, 1);
+  bench::SmallTree(tree, 1);
   while (b.Received().Count() == 0) {  // until b's registration stands
     a.App().Publish("PAIR", "x", tree, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::unique_ptr<Node> floodSubscriber;
+  std::unique_ptr<bench::Node> floodSubscriber;
   std::unique_ptr<Flood> flood;
   if (flooded) {
-    floodSubscriber = std::make_unique<Node>("FLOOD");
+    floodSubscriber = std::make_unique<bench::Node>(port, "FLOOD");
     flood = std::make_unique<Flood>();
-    floodSubscriber->Received().WaitCount(1000);  // in full flow
+    floodSubscriber->Received().WaitCountFor(1000);  // in full flow
   }
   const long floodBefore = flooded ? floodSubscriber->Received().Count() : 0;
   const auto start = Clock::now();
@@ -237,18 +156,14 @@ void PairLatency(benchmark::State& state) {
   for (auto _ : state) {
     const auto sent = Clock::now();
     a.App().Publish("PAIR", "x", tree, 0);
-    if (!b.Received().WaitCount(++expected)) {
+    if (!b.Received().WaitCountFor(++expected)) {
       state.SkipWithError("a frame of the pair did not arrive");
       break;
     }
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+    micros.push_back(bench::MicrosSince(sent));
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::sort(micros.begin(), micros.end());
-  if (!micros.empty()) {
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-  }
+  bench::Percentiles(state, micros);
   if (flooded) {
     const double frames = static_cast<double>(floodSubscriber->Received().Count() - floodBefore);
     state.counters["flood_MB_per_s"] = frames * static_cast<double>(flood->FrameBytes()) / seconds / 1e6;

@@ -3,6 +3,7 @@
 // loopback TCP stream of the same bytes through a relay; the bus client's CPU
 // per delivered frame; and the round-trip latency of a small tree. The
 // summary at the end gives each goal's figure and ratio.
+#include "bench/BenchSupport.h"
 #include "broker/QarnBroker.h"
 #include "foundation/DataMessage.h"
 #include "foundation/Log.h"
@@ -47,9 +48,9 @@ class BrokerOnce {
     static BrokerOnce once;
     return once;
   }
-  int Port() const { return port_; }
+  int Port() const { return broker_->Port(); }
   // CPU time of the broker's thread, seconds.
-  double CpuSeconds() const { return ThreadCpu(cpuClock_); }
+  double CpuSeconds() const { return ThreadCpu(broker_->CpuClock()); }
   static double ThreadCpu(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
@@ -58,24 +59,12 @@ class BrokerOnce {
 
  private:
   BrokerOnce() {
-    char pattern[] = "/tmp/benchbus.XXXXXX";
-    std::filesystem::current_path(mkdtemp(pattern));
-    setenv("QARNLIB_PATH", "/nonexistent", 1);  // no client starts a broker of its own
+    bench::EnterScratchFolder("/tmp/benchbus");
     qarn::QarnOptions options;
-    options.port = 0;
     options.maxBacklog = 256u * 1024u * 1024u;
-    broker_ = std::make_unique<qarn::QarnBroker>(options);
-    broker_->Listen();
-    port_ = broker_->Port();
-    thread_ = std::thread([this] { broker_->Run(&stop_); });
-    pthread_getcpuclockid(thread_.native_handle(), &cpuClock_);
-    thread_.detach();  // lives until the process ends
+    broker_ = std::make_unique<bench::InProcessBroker>(options);
   }
-  std::unique_ptr<qarn::QarnBroker> broker_;
-  std::thread thread_;
-  volatile std::sig_atomic_t stop_ = 0;
-  int port_ = 0;
-  clockid_t cpuClock_{};
+  std::unique_ptr<bench::InProcessBroker> broker_;
 };
 
 double ProcessCpu() { return BrokerOnce::ThreadCpu(CLOCK_PROCESS_CPUTIME_ID); }
@@ -176,17 +165,10 @@ class Node {
   std::thread pump_;
 };
 
-void SmallTree(UFC::MTree& tree, int n) {
-  tree.AddInt("N", n);
-  tree.Add(new UFC::MNode("55", "TXFF7"));
-  tree.Add(new UFC::MNode("44", 17250.5));
-  tree.AddInt("38", 3);
-}
-
 // Publishes until every subscriber has the frame, so that the subscriptions stand.
 void Settle(Node& publisher, std::vector<std::unique_ptr<Node>>& subscribers, const char* subject) {
   UFC::MTree tree;
-  SmallTree(tree, -1);
+  bench::SmallTree(tree, -1);
   while (true) {
     publisher.App().Publish(subject, "x", tree, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -382,7 +364,7 @@ void RoundTrip(benchmark::State& state) {
   ping.SetListener(&echo);
   echoer.App().Subscribe(&ping);
   UFC::MTree tree;
-  SmallTree(tree, 1);
+  bench::SmallTree(tree, 1);
   // Until the echo answers, its subscription has not reached the broker.
   while (client.Received().Count() == 0) {
     client.App().Publish("PING", "x", tree, 0);
@@ -392,43 +374,17 @@ void RoundTrip(benchmark::State& state) {
   long expected = client.Received().Count();
   std::vector<double> micros;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = bench::Clock::now();
     client.App().Publish("PING", "x", tree, 0);
     client.Received().WaitCount(++expected);
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    micros.push_back(bench::MicrosSince(start));
   }
-  std::sort(micros.begin(), micros.end());
-  if (!micros.empty()) {
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-  }
+  bench::Percentiles(state, micros);
   echoer.App().Unsubscribe(&ping);
 }
 BENCHMARK(RoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(5000);
 
-// Keeps each run's counters, for the summary.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      auto& values = values_[run.benchmark_name()];
-      for (const auto& [name, counter] : run.counters) values[name] = counter.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Get(const std::string& run, const std::string& counter) const {
-    const auto r = values_.find(run);
-    if (r == values_.end()) return 0;
-    const auto c = r->second.find(counter);
-    return c == r->second.end() ? 0 : c->second;
-  }
-
- private:
-  std::map<std::string, std::map<std::string, double>> values_;
-};
-
-void Summary(const Recorder& r) {
+void Summary(const bench::Recorder& r) {
   std::printf("\nGoals:\n");
   for (const char* n : {"1", "10"}) {
     const double bus = r.Get(std::string("Throughput/") + n + "/real_time", "deliveries/s");
@@ -448,13 +404,4 @@ void Summary(const Recorder& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Recorder reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::fflush(stdout);
-  Summary(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, Summary); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "orderconn/OrderconnResources.h"
 #include "orderconn/TParseData.h"
 #include "orderconn/TRenderData.h"
@@ -100,37 +101,14 @@ void ParseFuturesConfirm(benchmark::State& state) {
 }
 BENCHMARK(ParseFuturesConfirm);
 
-// Keeps each run's records per second, for the summary.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const auto it = run.counters.find("items_per_second");
-        if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Rate(const std::string& name) const {
-    const auto it = rates_.find(name);
-    return it == rates_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> rates_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Recorder reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::fflush(stdout);
-  std::printf("\nGoals (records per second on one core, goal >= 1000000):\n");
-  for (const char* name : {"RenderFuturesOrder", "RenderFuturesOrderFromStrings", "ParseFuturesConfirm"})
-    std::printf("  %-30s %10.0f/s, ratio to goal %.2f\n", name, reporter.Rate(name), reporter.Rate(name) / 1e6);
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWithSummary(argc, argv, [](const bench::Recorder& r) {
+    std::printf("\nGoals (records per second on one core, goal >= 1000000):\n");
+    for (const char* name : {"RenderFuturesOrder", "RenderFuturesOrderFromStrings", "ParseFuturesConfirm"}) {
+      const double rate = r.Get(name, "items_per_second");
+      std::printf("  %-30s %10.0f/s, ratio to goal %.2f\n", name, rate, rate / 1e6);
+    }
+  });
 }

@@ -6,25 +6,22 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
-#include <csignal>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "broker/QarnBroker.h"
+#include "bench/BenchSupport.h"
 #include "gateway/GatewaySimulator.h"
 #include "orderconn/Kestrin/Kestrin_tlb.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ConnectionPoint.h"
-#include "platform/win/WinUser.h"
 
 using namespace platform;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MicrosSince;
+using bench::Percentiles;
+using bench::PumpUntil;
 
 namespace {
 
@@ -36,25 +33,17 @@ class Road {
     static Road road;
     return road;
   }
-  int Port() const { return port_; }
+  int Port() const { return broker_->Port(); }
   bool Ready() const { return ready_; }
 
  private:
   Road() {
-    char pattern[] = "/tmp/benchkestrin.XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    std::filesystem::current_path(dir);
+    const std::string dir = bench::EnterScratchFolder("/tmp/benchkestrin");
     setenv("QX_REGISTRY_DIR", (dir + "/registry").c_str(), 1);
-    setenv("QARNLIB_PATH", "/nonexistent", 1);  // no client starts a broker of its own
     ready_ = Register(TRADENOTE_LIBRARY) && Register(KESTRIN_LIBRARY);
-    qarn::QarnOptions options;
-    options.port = 0;
-    broker_ = std::make_unique<qarn::QarnBroker>(options);
-    broker_->Listen();
-    port_ = broker_->Port();
-    std::thread([this] { broker_->Run(&stop_); }).detach();  // lives until the process ends
+    broker_ = std::make_unique<bench::InProcessBroker>();
     gateway::GatewayOptions sim;
-    sim.port = port_;
+    sim.port = broker_->Port();
     sim.users = {{"K1", "pw-k1", 0}};
     simulator_ = std::make_unique<gateway::GatewaySimulator>(std::move(sim));
     ready_ = simulator_->Start() && ready_;
@@ -64,10 +53,8 @@ class Road {
     auto reg = h ? reinterpret_cast<HRESULT (*)()>(dlsym(h, "DllRegisterServer")) : nullptr;
     return reg && reg() == S_OK;
   }
-  std::unique_ptr<qarn::QarnBroker> broker_;
+  std::unique_ptr<bench::InProcessBroker> broker_;
   std::unique_ptr<gateway::GatewaySimulator> simulator_;
-  volatile std::sig_atomic_t stop_ = 0;
-  int port_ = 0;
   bool ready_ = false;
 };
 
@@ -98,31 +85,11 @@ class Sink final : public IDispatch {
   long reports = 0;
 };
 
-template <class Pred>
-bool PumpUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto until = Clock::now() + limit;
-  while (!pred()) {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    if (pred()) return true;
-    if (Clock::now() >= until) return false;
-    WaitMessageTimeout(1);
-  }
-  return true;
-}
-
 struct Bstr {
   explicit Bstr(const char16_t* s) : b(SysAllocString(s)) {}
   ~Bstr() { SysFreeString(b); }
   BSTR b;
 };
-
-void Percentiles(benchmark::State& state, std::vector<double>& micros) {
-  std::sort(micros.begin(), micros.end());
-  if (micros.empty()) return;
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-}
 
 // state.range(0): 0 the vtable, 1 Invoke.
 void KestrinNewOrderToConfirm(benchmark::State& state) {
@@ -191,7 +158,7 @@ void KestrinNewOrderToConfirm(benchmark::State& state) {
       conn->NewOrder(order.Get());
     }
     PumpUntil([&] { return sink.reports >= before + 2; });  // pending new inside the call, then the confirm
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    micros.push_back(MicrosSince(start));
   }
   Percentiles(state, micros);
   cp->Unadvise(cookie);

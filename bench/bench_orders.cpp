@@ -3,24 +3,16 @@
 // between two bus clients; and the core's order rendering and confirm
 // parsing per second, without the bus.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "broker/QarnBroker.h"
+#include "bench/BenchSupport.h"
 #include "foundation/Log.h"
 #include "foundation/MApp.h"
-#include "foundation/MSubscriber.h"
 #include "foundation/MTree.h"
 #include "gateway/GatewaySimulator.h"
 #include "messages/TBaseMessage.h"
@@ -28,11 +20,13 @@
 #include "orderconn/IKestrinEventListener.h"
 #include "orderconn/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
-#include "platform/win/WinUser.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MicrosSince;
+using bench::Percentiles;
+using bench::PumpUntil;
 
 // One broker and one simulator for the whole run, in a folder of their own
 // (day counters and queue files land there).
@@ -42,30 +36,21 @@ class Road {
     static Road road;
     return road;
   }
-  int Port() const { return port_; }
+  int Port() const { return broker_->Port(); }
 
  private:
   Road() {
-    char pattern[] = "/tmp/benchorders.XXXXXX";
-    std::filesystem::current_path(mkdtemp(pattern));
-    setenv("QARNLIB_PATH", "/nonexistent", 1);  // no client starts a broker of its own
+    bench::EnterScratchFolder("/tmp/benchorders");
     UFC::EnableDebugLog(0);
-    qarn::QarnOptions options;
-    options.port = 0;
-    broker_ = std::make_unique<qarn::QarnBroker>(options);
-    broker_->Listen();
-    port_ = broker_->Port();
-    std::thread([this] { broker_->Run(&stop_); }).detach();  // lives until the process ends
+    broker_ = std::make_unique<bench::InProcessBroker>();
     gateway::GatewayOptions sim;
-    sim.port = port_;
+    sim.port = broker_->Port();
     sim.users = {{"B1", "pw-b1", 0}};
     simulator_ = std::make_unique<gateway::GatewaySimulator>(std::move(sim));
     simulator_->Start();
   }
-  std::unique_ptr<qarn::QarnBroker> broker_;
+  std::unique_ptr<bench::InProcessBroker> broker_;
   std::unique_ptr<gateway::GatewaySimulator> simulator_;
-  volatile std::sig_atomic_t stop_ = 0;
-  int port_ = 0;
 };
 
 class CountingListener : public UFC::IKestrinEventListener {
@@ -80,20 +65,6 @@ class CountingListener : public UFC::IKestrinEventListener {
   long reports = 0;
 };
 
-// Pumps this thread's messages until pred holds.
-template <class Pred>
-bool PumpUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(30)) {
-  const auto until = Clock::now() + limit;
-  while (!pred()) {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-    if (pred()) return true;
-    if (Clock::now() >= until) return false;
-    WaitMessageTimeout(1);
-  }
-  return true;
-}
-
 std::unique_ptr<TNewTradeNote> Order(const char* data) {
   auto o = std::make_unique<TNewTradeNote>();
   o->SetMarket(0);
@@ -106,13 +77,6 @@ std::unique_ptr<TNewTradeNote> Order(const char* data) {
   o->SetOrderQty(3);
   o->SetData(data);
   return o;
-}
-
-void Percentiles(benchmark::State& state, std::vector<double>& micros) {
-  std::sort(micros.begin(), micros.end());
-  if (micros.empty()) return;
-  state.counters["p50_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 
 // NewOrder (its pending-new report comes inside the call) to the confirm's
@@ -143,79 +107,12 @@ void NewOrderToConfirm(benchmark::State& state) {
     const auto start = Clock::now();
     core.NewOrder(order.get());
     PumpUntil([&] { return listener.reports >= before + 2; });  // pending new, then the confirm
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    micros.push_back(MicrosSince(start));
   }
   Percentiles(state, micros);
   core.Disconnect();
 }
 BENCHMARK(NewOrderToConfirm)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(3000);
-
-// Two plain bus clients: one publishes a message of the order's size, the
-// other answers with one of the confirm's size.
-class Waiter : public UFC::MessageListener, public UFC::MAppListener {
- public:
-  void OnMessage(const UFC::AnsiString&, const UFC::AnsiString&, UFC::MTree*) override {
-    {
-      std::scoped_lock lock(mutex_);
-      ++count_;
-    }
-    changed_.notify_all();
-  }
-  void OnConnected() override {
-    {
-      std::scoped_lock lock(mutex_);
-      connected_ = true;
-    }
-    changed_.notify_all();
-  }
-  void OnStatus(int) override {}
-  void OnDisconnected() override {}
-  void WaitConnected() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return connected_; });
-  }
-  void WaitCount(long n) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return count_ >= n; });
-  }
-  long Count() {
-    std::scoped_lock lock(mutex_);
-    return count_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  long count_ = 0;
-  bool connected_ = false;
-};
-
-class Client {
- public:
-  explicit Client(UFC::MessageListener* listener, const char* subject)
-      : app_(Road::Get().Port(), 8192), subscriber_("bench", subject, "all") {
-    app_.SetApplicationName("benchraw");
-    app_.SetListener(&waiter_);
-    subscriber_.SetListener(listener != nullptr ? listener : &waiter_);
-    app_.Subscribe(&subscriber_);
-    pump_ = std::thread([this] { app_.Start(0); });
-    while (!app_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    app_.Connect(10);
-    waiter_.WaitConnected();
-  }
-  ~Client() {
-    app_.Stop();
-    pump_.join();
-  }
-  UFC::MApp& App() { return app_; }
-  Waiter& Received() { return waiter_; }
-
- private:
-  Waiter waiter_;
-  UFC::MApp app_;
-  UFC::MSubscriber subscriber_;
-  std::thread pump_;
-};
 
 void OrderSized(UFC::MTree& tree) {
   tree.Add(new UFC::MNode("ORDER", std::string(74, '0').c_str()));
@@ -243,8 +140,9 @@ class Answerer : public UFC::MessageListener {
 
 void RawPingPongOfTheSameSizes(benchmark::State& state) {
   Answerer answerer;
-  Client client(nullptr, "RAW.CONFIRM");
-  Client gatewayLike(&answerer, "RAW.ORDER");
+  const int port = Road::Get().Port();
+  bench::Node client(port, "RAW.CONFIRM", "benchraw");
+  bench::Node gatewayLike(port, "RAW.ORDER", "benchraw", &answerer);
   answerer.app = &gatewayLike.App();
   UFC::MTree order;
   OrderSized(order);
@@ -259,7 +157,7 @@ void RawPingPongOfTheSameSizes(benchmark::State& state) {
     const auto start = Clock::now();
     client.App().Publish("RAW.ORDER", "B1", order, 0);
     client.Received().WaitCount(++expected);
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    micros.push_back(MicrosSince(start));
   }
   Percentiles(state, micros);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "foundation/MTree.h"
 #include "foundation/MemoryStream.h"
 
@@ -57,18 +58,23 @@ void Encode(benchmark::State& state) {
   state.SetLabel("items = nodes");
 }
 
-template <void (*Fill)(MTree&)>
-void Decode(benchmark::State& state) {
-  MTree t;
-  Fill(t);
-  MemoryStream s(256);
-  t.WriteTo(s);
+// Reads the tree written to s, once per iteration.
+void DecodeAgainAndAgain(benchmark::State& state, MemoryStream& s) {
   for (auto _ : state) {
     s.Seek(0, 0);
     MTree back;
     back.ReadFrom(s);
     benchmark::DoNotOptimize(back.Count());
   }
+}
+
+template <void (*Fill)(MTree&)>
+void Decode(benchmark::State& state) {
+  MTree t;
+  Fill(t);
+  MemoryStream s(256);
+  t.WriteTo(s);
+  DecodeAgainAndAgain(state, s);
   state.SetItemsProcessed(state.iterations() * t.Count());
   state.SetLabel("items = nodes");
 }
@@ -80,12 +86,7 @@ void DecodeNumericNodes(benchmark::State& state) {
   for (int i = 0; i < n; ++i) t.AddInt(AnsiString(i), i);
   MemoryStream s(256);
   t.WriteTo(s);
-  for (auto _ : state) {
-    s.Seek(0, 0);
-    MTree back;
-    back.ReadFrom(s);
-    benchmark::DoNotOptimize(back.Count());
-  }
+  DecodeAgainAndAgain(state, s);
   state.SetItemsProcessed(state.iterations() * n);
   state.SetLabel("items = nodes");
 }
@@ -161,25 +162,7 @@ BENCHMARK(MsgpackEncodeOrder);
 BENCHMARK(MsgpackDecodeOrder);
 #endif
 
-// Keeps each run's CPU time per iteration, for the summary.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        ns_[run.benchmark_name()] = run.GetAdjustedCPUTime();  // the default unit: ns
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Ns(const std::string& name) const {
-    const auto it = ns_.find(name);
-    return it == ns_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> ns_;
-};
-
-void Summary(const Recorder& r, std::ostream& out) {
+void Summary(const bench::Recorder& r, std::ostream& out) {
   char line[256];
   out << "\nGoals (CPU time per operation):\n";
   const double enc = r.Ns("EncodeOrderTree"), dec = r.Ns("DecodeOrderTree");
@@ -217,7 +200,7 @@ int main(int argc, char** argv) {
   ::dup2(null, 1);
   ::close(null);
   std::ofstream out("/dev/fd/" + std::to_string(report));
-  Recorder reporter;
+  bench::Recorder reporter;
   reporter.SetOutputStream(&out);
   reporter.SetErrorStream(&std::cerr);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -36,34 +36,10 @@ void Print(const std::string& line) {
   std::fflush(gOut);
 }
 
-VARIANT Text(const std::string& s) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
-  v.bstrVal = SysAllocStringUtf8(s);
-  return v;
-}
-VARIANT Long(int32_t n) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = n;
-  return v;
-}
-VARIANT Double(double d) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_R8;
-  v.dblVal = d;
-  return v;
-}
-VARIANT Bool(bool b) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BOOL;
-  v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
-  return v;
-}
+VARIANT Text(const std::string& s) { return VariantOfBstr(SysAllocStringUtf8(s)); }
+VARIANT Long(int32_t n) { return VariantOfI4(n); }
+VARIANT Double(double d) { return VariantOfR8(d); }
+VARIANT Bool(bool b) { return VariantOfBool(b); }
 VARIANT Object(IDispatch* d) {
   VARIANT v;
   VariantInit(&v);
@@ -110,22 +86,18 @@ VARIANT Get(IDispatch* d, const char* name) {
   Invoke(d, name, DISPATCH_PROPERTYGET, {}, &r);
   return r;
 }
-int32_t GetLong(IDispatch* d, const char* name) {
+// A property coerced to vt and read from field; 0 when it is no number.
+template <class T>
+T GetNumber(IDispatch* d, const char* name, VARTYPE vt, T VARIANT::*field) {
   VARIANT r = Get(d, name);
   VARIANT n;
   VariantInit(&n);
-  const int32_t value = SUCCEEDED(VariantChangeType(&n, &r, 0, VT_I4)) ? n.lVal : 0;
+  const T value = SUCCEEDED(VariantChangeType(&n, &r, 0, vt)) ? n.*field : 0;
   VariantClear(&r);
   return value;
 }
-double GetDouble(IDispatch* d, const char* name) {
-  VARIANT r = Get(d, name);
-  VARIANT n;
-  VariantInit(&n);
-  const double value = SUCCEEDED(VariantChangeType(&n, &r, 0, VT_R8)) ? n.dblVal : 0;
-  VariantClear(&r);
-  return value;
-}
+int32_t GetLong(IDispatch* d, const char* name) { return GetNumber(d, name, VT_I4, &VARIANT::lVal); }
+double GetDouble(IDispatch* d, const char* name) { return GetNumber(d, name, VT_R8, &VARIANT::dblVal); }
 std::string GetText(IDispatch* d, const char* name) {
   VARIANT r = Get(d, name);
   std::string s = r.vt == VT_BSTR ? Utf8FromUtf16(BstrView(r.bstrVal)) : std::string();
@@ -153,24 +125,11 @@ std::string Number(double d) {
 }
 
 // The client's event sink: a plain IDispatch that answers for the event interface.
-class Sink final : public IDispatch {
+class Sink final : public RefCountedObject<IDispatch> {
  public:
   explicit Sink(DemoClient* client) : client_(client) {}
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_IDunmarConnectionEvents) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+    return RefCountedObject::QueryInterface(riid == DIID_IDunmarConnectionEvents ? IID_IDispatch : riid, ppv);
   }
   HRESULT GetTypeInfoCount(UINT* n) override {
     if (n) *n = 0;
@@ -184,9 +143,8 @@ class Sink final : public IDispatch {
   }
 
  private:
-  ~Sink() = default;
+  ~Sink() override = default;
   DemoClient* client_;
-  ULONG refs_ = 1;
 };
 
 LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

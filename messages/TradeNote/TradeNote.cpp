@@ -59,14 +59,4 @@ ComModule& TradeNoteModule() { return gServer.Module(); }
 
 }  // namespace TradeNote_tlb
 
-#define TRADENOTE_EXPORT extern "C" __attribute__((visibility("default")))
-
-TRADENOTE_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-  return TradeNote_tlb::gServer.GetClassObject(rclsid, riid, ppv);
-}
-
-TRADENOTE_EXPORT HRESULT DllCanUnloadNow() { return TradeNote_tlb::gServer.CanUnloadNow(); }
-
-TRADENOTE_EXPORT HRESULT DllRegisterServer() { return TradeNote_tlb::gServer.RegisterServer(); }
-
-TRADENOTE_EXPORT HRESULT DllUnregisterServer() { return TradeNote_tlb::gServer.UnregisterServer(); }
+QX_COM_SERVER_EXPORTS(TradeNote_tlb::gServer)

@@ -36,14 +36,4 @@ ModuleHandle KestrinModuleHandle() { return ModuleOfAddress(&gServer); }
 
 }  // namespace Kestrin_tlb
 
-#define KESTRIN_EXPORT extern "C" __attribute__((visibility("default")))
-
-KESTRIN_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-  return Kestrin_tlb::gServer.GetClassObject(rclsid, riid, ppv);
-}
-
-KESTRIN_EXPORT HRESULT DllCanUnloadNow() { return Kestrin_tlb::gServer.CanUnloadNow(); }
-
-KESTRIN_EXPORT HRESULT DllRegisterServer() { return Kestrin_tlb::gServer.RegisterServer(); }
-
-KESTRIN_EXPORT HRESULT DllUnregisterServer() { return Kestrin_tlb::gServer.UnregisterServer(); }
+QX_COM_SERVER_EXPORTS(Kestrin_tlb::gServer)

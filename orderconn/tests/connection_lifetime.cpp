@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "broker/tests/QarnProcess.h"
 #include "gateway/GatewaySimulator.h"
 #include "orderconn/OrderconnResources.h"
 #include "orderconn/TDeferredCall.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdTransport.h"
 #include "orderconn/tests/RecordingListener.h"
+#include "orderconn/tests/SimulatorFixture.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 using coretest::Clock;
@@ -89,33 +89,16 @@ TEST(DeferredCall, DestroyedBeforeItsTimeItNeverRuns) {
   EXPECT_EQ(runs, 0);
 }
 
-class LifetimeTest : public ::testing::Test {
+class LifetimeTest : public ordertest::SimulatorFixture {
  protected:
   void StartBus() {
-    qarn_ = std::make_unique<bustest::QarnProcess>(dir_.Path());
-    port_ = qarn_->WaitListening();
-    ASSERT_GT(port_, 0) << qarn_->Log();
-    gateway::GatewayOptions options;
-    options.port = port_;
-    options.users = {{"U1", "pw-u1", 0}, {"U2", "pw-u2", 0}};
-    sim_ = std::make_unique<gateway::GatewaySimulator>(std::move(options));
-    ASSERT_TRUE(sim_->Start(kPatience));
-  }
-  bool Connect(TDunmarConnection& core, RecordingListener& listener) {
-    const int before = listener.Count("connected");
-    if (core.Connect("127.0.0.1", port_) != 1) return false;
-    return PumpUntil([&] { return listener.Count("connected") > before; }, kPatience);
+    StartQarnAndSimulator({{"U1", "pw-u1", 0}, {"U2", "pw-u2", 0}});
   }
   size_t LogonCommands() const {
     size_t n = 0;
     for (const auto& m : sim_->Commands()) n += m.Command() == 10001;
     return n;
   }
-
-  bustest::TempDir dir_;
-  std::unique_ptr<bustest::QarnProcess> qarn_;
-  int port_ = 0;
-  std::unique_ptr<gateway::GatewaySimulator> sim_;
 };
 
 TEST_F(LifetimeTest, DestroyedRightAfterALogonIssuedBeforeAnyConnect) {

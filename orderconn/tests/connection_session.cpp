@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "broker/tests/QarnProcess.h"
 #include "foundation/MWinApp.h"
 #include "gateway/GatewaySimulator.h"
 #include "gateway/tests/GatewayTestSupport.h"
@@ -17,6 +16,7 @@
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdTransport.h"
 #include "orderconn/tests/RecordingListener.h"
+#include "orderconn/tests/SimulatorFixture.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 using coretest::Clock;
@@ -30,17 +30,10 @@ namespace {
 
 constexpr auto kPatience = milliseconds(30000);
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public ordertest::SimulatorFixture {
  protected:
   void SetUp() override {
-    qarn_ = std::make_unique<bustest::QarnProcess>(dir_.Path());
-    port_ = qarn_->WaitListening();
-    ASSERT_GT(port_, 0) << qarn_->Log();
-    gateway::GatewayOptions options;
-    options.port = port_;
-    options.users = {{"U1", "pw-u1", 0}, {"ADM", "pw-adm", 1}, {"U2", "pw-u2", 0}};
-    sim_ = std::make_unique<gateway::GatewaySimulator>(std::move(options));
-    ASSERT_TRUE(sim_->Start(kPatience));
+    StartQarnAndSimulator({{"U1", "pw-u1", 0}, {"ADM", "pw-adm", 1}, {"U2", "pw-u2", 0}});
   }
   // Short waits, unless a test asks for the real ones.
   static UFC::TDunmarTimings Quick() {
@@ -58,11 +51,6 @@ class SessionTest : public ::testing::Test {
     core->SetTimings(timings);
     return core;
   }
-  bool Connect(TDunmarConnection& core, RecordingListener& listener) {
-    const int before = listener.Count("connected");
-    if (core.Connect("127.0.0.1", port_) != 1) return false;
-    return PumpUntil([&] { return listener.Count("connected") > before; }, kPatience);
-  }
   // The logon commands (10001) the simulator received, in order.
   std::vector<gateway::BusMessage> Logons() const {
     std::vector<gateway::BusMessage> found;
@@ -75,11 +63,6 @@ class SessionTest : public ::testing::Test {
     core.Logon(20005, id, password, "12345", type);
     return PumpUntil([&] { return listener.Count("logon") > before; }, kPatience);
   }
-
-  bustest::TempDir dir_;
-  std::unique_ptr<bustest::QarnProcess> qarn_;
-  int port_ = 0;
-  std::unique_ptr<gateway::GatewaySimulator> sim_;
 };
 
 TEST_F(SessionTest, OnConnectedComesOnTheCreatingThreadNoSoonerThan330msAfterTheAcknowledgement) {

@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "broker/tests/QarnProcess.h"
 #include "gateway/GatewaySimulator.h"
 #include "messages/TCancelTradeNote.h"
 #include "messages/TExecutionReportMessage.h"
@@ -29,6 +28,7 @@
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/tests/OrderTestSupport.h"
 #include "orderconn/tests/RecordingListener.h"
+#include "orderconn/tests/SimulatorFixture.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 using coretest::PumpFor;
@@ -51,17 +51,10 @@ std::string AppName() {
   return "Road" + std::to_string(getpid()) + "x" + std::to_string(counter++);
 }
 
-class OrderRoad : public ::testing::Test {
+class OrderRoad : public ordertest::SimulatorFixture {
  protected:
   void SetUp() override {
-    qarn_ = std::make_unique<bustest::QarnProcess>(dir_.Path());
-    port_ = qarn_->WaitListening();
-    ASSERT_GT(port_, 0) << qarn_->Log();
-    gateway::GatewayOptions options;
-    options.port = port_;
-    options.users = {{"A1", "pw-a1", 0}, {"ADM", "pw-adm", 1}, {"R1", "pw-r1", 0}};
-    sim_ = std::make_unique<gateway::GatewaySimulator>(std::move(options));
-    ASSERT_TRUE(sim_->Start(kPatience));
+    StartQarnAndSimulator({{"A1", "pw-a1", 0}, {"ADM", "pw-adm", 1}, {"R1", "pw-r1", 0}});
   }
 
   std::unique_ptr<TDunmarConnection> LoggedOnCore(ordertest::RecordingListener& listener, const char* user = "A1",
@@ -97,11 +90,6 @@ class OrderRoad : public ::testing::Test {
         << "got " << listener.Reports().size() << " of " << n << " reports";
     return listener.Reports();
   }
-
-  bustest::TempDir dir_;
-  std::unique_ptr<bustest::QarnProcess> qarn_;
-  int port_ = 0;
-  std::unique_ptr<gateway::GatewaySimulator> sim_;
 };
 
 // ---- orders of every kind --------------------------------------------------------

@@ -225,29 +225,12 @@ class ComAggObject final : public IUnknown {
 
 // The class factory of T. An outer object may ask only for IUnknown.
 template <class T>
-class ComClassFactory final : public IClassFactory {
+class ComClassFactory final : public RefCountedObject<IClassFactory> {
  public:
   static HRESULT Create(IClassFactory** pp) {
     if (pp == nullptr) return E_POINTER;
     *pp = new (std::nothrow) ComClassFactory();
     return *pp ? S_OK : E_OUTOFMEMORY;
-  }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
   }
 
   HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
@@ -282,8 +265,7 @@ class ComClassFactory final : public IClassFactory {
 
  private:
   ComClassFactory() = default;
-  ~ComClassFactory() = default;
-  std::atomic<ULONG> refs_{1};
+  ~ComClassFactory() override = default;
 };
 
 }  // namespace platform

@@ -53,3 +53,20 @@ class ComServerModule {
 };
 
 }  // namespace platform
+
+// Defines a server library's four exports, each passing to its ComServerModule
+// object `server` (named from the global namespace).
+#define QX_COM_SERVER_EXPORTS(server)                                                             \
+  extern "C" __attribute__((visibility("default"))) platform::HRESULT DllGetClassObject(          \
+      platform::REFCLSID rclsid, platform::REFIID riid, void** ppv) {                             \
+    return server.GetClassObject(rclsid, riid, ppv);                                              \
+  }                                                                                               \
+  extern "C" __attribute__((visibility("default"))) platform::HRESULT DllCanUnloadNow() {         \
+    return server.CanUnloadNow();                                                                 \
+  }                                                                                               \
+  extern "C" __attribute__((visibility("default"))) platform::HRESULT DllRegisterServer() {       \
+    return server.RegisterServer();                                                               \
+  }                                                                                               \
+  extern "C" __attribute__((visibility("default"))) platform::HRESULT DllUnregisterServer() {     \
+    return server.UnregisterServer();                                                             \
+  }

@@ -1,6 +1,5 @@
 #include "platform/com/ConnectionPoint.h"
 
-#include <atomic>
 #include <new>
 #include <utility>
 
@@ -8,34 +7,28 @@ namespace platform {
 
 namespace {
 
-// A snapshot of the connections, each holding a sink reference.
-class ConnectionEnumerator final : public IEnumConnections {
+// A snapshot of connections (CONNECTDATA) or of a container's points
+// (IConnectionPoint*), each item holding a reference: on the sink, or on the
+// container through the point.
+template <class I, class Item>
+class SnapshotEnumerator final : public RefCountedObject<I> {
  public:
-  explicit ConnectionEnumerator(std::vector<CONNECTDATA> items) : items_(std::move(items)) {}
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumConnections) {
-      *ppv = static_cast<IEnumConnections*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
+  // Makes the enumerator at pos, with a reference on every item for it.
+  static HRESULT Create(std::vector<Item> items, size_t pos, I** ppEnum) {
+    auto* e = new (std::nothrow) SnapshotEnumerator(std::move(items));
+    if (e == nullptr) return E_OUTOFMEMORY;
+    for (const Item& item : e->items_) Held(item)->AddRef();  // the enumerator releases them
+    e->pos_ = pos;
+    *ppEnum = e;
+    return S_OK;
   }
 
-  HRESULT Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override {
+  HRESULT Next(ULONG count, Item* out, ULONG* fetched) override {
     if (out == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
     ULONG n = 0;
     for (; n < count && pos_ < items_.size(); ++n, ++pos_) {
       out[n] = items_[pos_];
-      out[n].pUnk->AddRef();  // the caller releases what it receives
+      Held(out[n])->AddRef();  // the caller releases what it receives
     }
     if (fetched) *fetched = n;
     return n == count ? S_OK : S_FALSE;
@@ -49,84 +42,25 @@ class ConnectionEnumerator final : public IEnumConnections {
     pos_ = 0;
     return S_OK;
   }
-  HRESULT Clone(IEnumConnections** ppEnum) override {
+  HRESULT Clone(I** ppEnum) override {
     if (ppEnum == nullptr) return E_POINTER;
-    auto* copy = new (std::nothrow) ConnectionEnumerator(items_);
-    if (copy == nullptr) return E_OUTOFMEMORY;
-    for (const CONNECTDATA& c : items_) c.pUnk->AddRef();  // the copy releases them too
-    copy->pos_ = pos_;
-    *ppEnum = copy;
-    return S_OK;
+    return Create(items_, pos_, ppEnum);
   }
 
  private:
-  ~ConnectionEnumerator() {
-    for (const CONNECTDATA& c : items_) c.pUnk->Release();
+  explicit SnapshotEnumerator(std::vector<Item> items) : items_(std::move(items)) {}
+  ~SnapshotEnumerator() override {
+    for (const Item& item : items_) Held(item)->Release();
   }
-  std::atomic<ULONG> refs_{1};
-  std::vector<CONNECTDATA> items_;
+  static IUnknown* Held(const CONNECTDATA& c) { return c.pUnk; }
+  static IUnknown* Held(IConnectionPoint* p) { return p; }
+
+  std::vector<Item> items_;
   size_t pos_ = 0;
 };
 
-// A snapshot of a container's points, each holding a reference (on the container).
-class PointEnumerator final : public IEnumConnectionPoints {
- public:
-  explicit PointEnumerator(std::vector<IConnectionPoint*> items) : items_(std::move(items)) {}
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumConnectionPoints) {
-      *ppv = static_cast<IEnumConnectionPoints*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
-  HRESULT Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
-    if (out == nullptr || (count > 1 && fetched == nullptr)) return E_POINTER;
-    ULONG n = 0;
-    for (; n < count && pos_ < items_.size(); ++n, ++pos_) {
-      out[n] = items_[pos_];
-      out[n]->AddRef();
-    }
-    if (fetched) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  HRESULT Skip(ULONG count) override {
-    const size_t left = items_.size() - pos_;
-    pos_ += count < left ? count : left;
-    return count <= left ? S_OK : S_FALSE;
-  }
-  HRESULT Reset() override {
-    pos_ = 0;
-    return S_OK;
-  }
-  HRESULT Clone(IEnumConnectionPoints** ppEnum) override {
-    if (ppEnum == nullptr) return E_POINTER;
-    auto* copy = new (std::nothrow) PointEnumerator(items_);
-    if (copy == nullptr) return E_OUTOFMEMORY;
-    for (IConnectionPoint* p : items_) p->AddRef();
-    copy->pos_ = pos_;
-    *ppEnum = copy;
-    return S_OK;
-  }
-
- private:
-  ~PointEnumerator() {
-    for (IConnectionPoint* p : items_) p->Release();
-  }
-  std::atomic<ULONG> refs_{1};
-  std::vector<IConnectionPoint*> items_;
-  size_t pos_ = 0;
-};
+using ConnectionEnumerator = SnapshotEnumerator<IEnumConnections, CONNECTDATA>;
+using PointEnumerator = SnapshotEnumerator<IEnumConnectionPoints, IConnectionPoint*>;
 
 }  // namespace
 
@@ -193,11 +127,7 @@ HRESULT ConnectionPointImpl::EnumConnections(IEnumConnections** ppEnum) {
   std::vector<CONNECTDATA> items;
   for (size_t i = 0; i < slots_.size(); ++i)
     if (slots_[i]) items.push_back(CONNECTDATA{slots_[i], static_cast<DWORD>(i + 1)});
-  auto* e = new (std::nothrow) ConnectionEnumerator(items);
-  if (e == nullptr) return E_OUTOFMEMORY;
-  for (const CONNECTDATA& c : items) c.pUnk->AddRef();  // the enumerator releases them
-  *ppEnum = e;
-  return S_OK;
+  return ConnectionEnumerator::Create(std::move(items), 0, ppEnum);
 }
 
 std::vector<IUnknown*> ConnectionPointImpl::Snapshot() const {
@@ -242,11 +172,7 @@ HRESULT ConnectionPointContainerImpl::EnumConnectionPoints(IEnumConnectionPoints
   *ppEnum = nullptr;
   std::vector<IConnectionPoint*> items;
   for (const auto& p : points_) items.push_back(p.get());
-  auto* e = new (std::nothrow) PointEnumerator(items);
-  if (e == nullptr) return E_OUTOFMEMORY;
-  for (IConnectionPoint* p : items) p->AddRef();  // the enumerator releases them
-  *ppEnum = e;
-  return S_OK;
+  return PointEnumerator::Create(std::move(items), 0, ppEnum);
 }
 
 }  // namespace platform

@@ -68,42 +68,14 @@ std::string LcidText(LCID lcid) {
 
 const char* SyskindText(SYSKIND k) { return k == SYS_WIN64 ? "win64" : k == SYS_WIN16 ? "win16" : "win32"; }
 
-template <class Base>
-class RefCounted : public Base {
- public:
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
-
- protected:
-  virtual ~RefCounted() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
 class TypeLibObject;
 
 // One type of a description: an interface, a coclass or an enumeration.
-class TypeInfoObject final : public RefCounted<ITypeInfo> {
+class TypeInfoObject final : public RefCountedObject<ITypeInfo> {
  public:
   TypeInfoObject(ITypeLib* lib, UINT index, const InterfaceDesc* itf, const CoClassDesc* cls, const EnumDesc* en)
       : lib_(lib), index_(index), itf_(itf), cls_(cls), enum_(en) {
     if (lib_) lib_->AddRef();
-  }
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-      *ppv = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
   }
 
   HRESULT GetTypeAttr(TYPEATTR**) override { return E_NOTIMPL; }
@@ -212,7 +184,7 @@ class TypeInfoObject final : public RefCounted<ITypeInfo> {
   const EnumDesc* enum_;
 };
 
-class TypeLibObject final : public RefCounted<ITypeLib> {
+class TypeLibObject final : public RefCountedObject<ITypeLib> {
  public:
   explicit TypeLibObject(const TypeLibDesc& desc) : desc_(desc) {}
 
@@ -224,13 +196,7 @@ class TypeLibObject final : public RefCounted<ITypeLib> {
       *ppv = const_cast<TypeLibDesc*>(&desc_);  // no reference: valid while the caller holds the library
       return S_OK;
     }
-    if (riid == IID_IUnknown || riid == IID_ITypeLib) {
-      *ppv = static_cast<ITypeLib*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return RefCountedObject::QueryInterface(riid, ppv);
   }
 
   UINT GetTypeInfoCount() override {

@@ -7,6 +7,8 @@
 #include "platform/com/Guid.h"
 #include "platform/com/HResult.h"
 
+#include <atomic>
+
 namespace platform {
 
 inline constexpr IID IID_IUnknown = MakeGuid("{00000000-0000-0000-C000-000000000046}");
@@ -29,6 +31,36 @@ struct IClassFactory : IUnknown {
 
  protected:
   ~IClassFactory() = default;
+};
+
+// A heap object with the one interface I: QueryInterface answers IUnknown and
+// I, and the last Release deletes it. It starts with its creator's reference.
+template <class I>
+class RefCountedObject : public I {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == I::iid) {
+      *ppv = static_cast<I*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+ protected:
+  RefCountedObject() = default;
+  virtual ~RefCountedObject() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
 };
 
 // The signature of a server library's class-object export.

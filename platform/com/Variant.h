@@ -108,4 +108,35 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANT* src);
 // conversions DISP_E_TYPEMISMATCH.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
 
+// Variants holding one value, for arguments and expected results.
+inline VARIANT VariantOfI4(LONG n) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = n;
+  return v;
+}
+inline VARIANT VariantOfR8(double d) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_R8;
+  v.dblVal = d;
+  return v;
+}
+inline VARIANT VariantOfBool(bool b) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BOOL;
+  v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
+  return v;
+}
+// The variant owns the string: VariantClear frees it.
+inline VARIANT VariantOfBstr(BSTR b) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = b;
+  return v;
+}
+
 }  // namespace platform

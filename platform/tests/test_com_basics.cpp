@@ -148,20 +148,8 @@ struct Coercion {
   double value;  // compared after reading the result as a double
 };
 
-VARIANT I4(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
-VARIANT R8(double d) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_R8;
-  x.dblVal = d;
-  return x;
-}
+VARIANT I4(LONG v) { return VariantOfI4(v); }
+VARIANT R8(double d) { return VariantOfR8(d); }
 
 double AsDouble(const VARIANT& v) {
   switch (v.vt) {

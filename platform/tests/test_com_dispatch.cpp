@@ -48,26 +48,10 @@ HRESULT Call(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args, VAR
   return d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, ei, argErr);
 }
 
-VARIANT Long(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_I4;
-  x.lVal = v;
-  return x;
-}
-VARIANT Dbl(double v) {
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_R8;
-  x.dblVal = v;
-  return x;
-}
+VARIANT Long(LONG v) { return VariantOfI4(v); }
+VARIANT Dbl(double v) { return VariantOfR8(v); }
 VARIANT Str(const char16_t* s) {  // borrowed: the caller frees
-  VARIANT x;
-  VariantInit(&x);
-  x.vt = VT_BSTR;
-  x.bstrVal = SysAllocString(s);
-  return x;
+  return VariantOfBstr(SysAllocString(s));
 }
 
 // Calls vtable slot n of an interface directly, as a client binding by slot number does.

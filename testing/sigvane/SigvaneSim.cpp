@@ -148,18 +148,27 @@ extern "C" SIGVANE_SIM_API uint32_t PinModuleOpen(const char* cardLibrary, int, 
   return answer;
 }
 
-extern "C" SIGVANE_SIM_API uint32_t PinModuleClose(void* module) {
+namespace {
+
+// Frees a handle the simulator gave out and logs the call; one it does not
+// know (never given, or freed already) is kNotOpen.
+template <class Handle>
+uint32_t FreeHandle(std::set<Handle*> State::*handles, void* handle, const char* call) {
   State& s = S();
   std::scoped_lock lock(s.mutex);
-  auto* m = static_cast<Module*>(module);
-  const bool known = s.modules.erase(m) == 1;
-  if (known) delete m;
+  auto* h = static_cast<Handle*>(handle);
+  const bool known = (s.*handles).erase(h) == 1;
+  if (known) delete h;
   CallRecord record;
-  record.call = "close";
+  record.call = call;
   record.answer = known ? 0 : kNotOpen;
   s.log.push_back(record);
   return record.answer;
 }
+
+}  // namespace
+
+extern "C" SIGVANE_SIM_API uint32_t PinModuleClose(void* module) { return FreeHandle(&State::modules, module, "close"); }
 
 extern "C" SIGVANE_SIM_API uint32_t PinModuleVerify(void* module, int kind, const char* pin, int length,
                                                     void** result) {
@@ -192,14 +201,5 @@ extern "C" SIGVANE_SIM_API uint32_t PinModuleVerify(void* module, int kind, cons
 }
 
 extern "C" SIGVANE_SIM_API uint32_t PinModuleRelease(void*, void* result) {
-  State& s = S();
-  std::scoped_lock lock(s.mutex);
-  auto* r = static_cast<Result*>(result);
-  const bool known = s.results.erase(r) == 1;
-  if (known) delete r;
-  CallRecord record;
-  record.call = "release";
-  record.answer = known ? 0 : kNotOpen;
-  s.log.push_back(record);
-  return record.answer;
+  return FreeHandle(&State::results, result, "release");
 }

@@ -78,4 +78,16 @@ TOLCARD_SIM_API LONG Transmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci,
                               const BYTE* send, DWORD sendLength, SCARD_IO_REQUEST* recvPci,
                               BYTE* recv, DWORD* recvLength);
 
+// Back to one reader holding a TCA01 card with the AUTH and SIGN keys and
+// this certificate for SIGN; returns its slot.
+inline size_t ResetToOneCard(const Bytes& signCertificate) {
+  Reset();
+  const size_t slot = AddSlot("Tolcard Reader 0", true);
+  SetTokenModel(slot, "TCA01");
+  AddPublicKey(slot, "AUTH");
+  AddPublicKey(slot, "SIGN");
+  AddCertificate(slot, "SIGN", signCertificate);
+  return slot;
+}
+
 }  // namespace TolcardSim

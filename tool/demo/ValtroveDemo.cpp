@@ -32,12 +32,7 @@ std::vector<unsigned char> Certificate(unsigned char fill) {
 // A card in the reader: its certificate differs by card.
 void InsertCard(unsigned char fill) {
   GPKICardClose();
-  TolcardSim::Reset();
-  const size_t slot = TolcardSim::AddSlot("Tolcard Reader 0", true);
-  TolcardSim::SetTokenModel(slot, "TCA01");
-  TolcardSim::AddPublicKey(slot, "AUTH");
-  TolcardSim::AddPublicKey(slot, "SIGN");
-  TolcardSim::AddCertificate(slot, "SIGN", Certificate(fill));
+  TolcardSim::ResetToOneCard(Certificate(fill));
 }
 
 void RemoveCard() {

@@ -46,12 +46,7 @@ class ProtectedFileCardTest : public ::testing::Test {
 
   void InsertCard(unsigned char fill) {
     GPKICardClose();
-    TolcardSim::Reset();
-    const size_t slot = TolcardSim::AddSlot("Tolcard Reader 0", true);
-    TolcardSim::SetTokenModel(slot, "TCA01");
-    TolcardSim::AddPublicKey(slot, "AUTH");
-    TolcardSim::AddPublicKey(slot, "SIGN");
-    TolcardSim::AddCertificate(slot, "SIGN", Der(996, fill, 24));
+    TolcardSim::ResetToOneCard(Der(996, fill, 24));
   }
 
   fs::path dir_;

@@ -9,6 +9,7 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ComString.h"
 #include "platform/core/CodePage.h"
+#include "platform/tests/DefinedSymbols.h"
 #include "platform/tests/TempRegistry.h"
 
 #include <dlfcn.h>
@@ -133,13 +134,7 @@ double GetDouble(IDispatch* d, const char16_t* name, std::vector<VARIANT> args =
   return r.dblVal;
 }
 
-VARIANT LongArg(LONG n) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = n;
-  return v;
-}
+VARIANT LongArg(LONG n) { return VariantOfI4(n); }
 
 // A real BSTR for an argument: literals lack the length prefix.
 struct Text16 {
@@ -985,16 +980,9 @@ TEST_F(TradeNoteTest, EveryPropertyKeepsItsTagKindAndUnsetValue) {
 }
 
 TEST(TradeNoteLibrary, ExportsTheFourServerEntryPointsAndTheIdentifierConstants) {
-  FILE* nm = ::popen((std::string("nm -DC --defined-only '") + TRADENOTE_LIBRARY + "' 2>/dev/null").c_str(), "r");
-  ASSERT_NE(nm, nullptr);
   std::vector<std::string> exported;
-  char line[512];
-  while (std::fgets(line, sizeof line, nm)) {
-    char type = 0;
-    char name[400];
-    if (std::sscanf(line, "%*s %c %399[^\n]", &type, name) == 2) exported.emplace_back(name);
-  }
-  const int status = ::pclose(nm);
+  int status = 0;
+  ASSERT_NO_FATAL_FAILURE(ReadDefinedSymbols(TRADENOTE_LIBRARY, exported, status));
   if (exported.empty() && status != 0) GTEST_SKIP() << "nm is not available";
   std::vector<std::string> expected{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"};
 #define EXPECTED_ID(name) expected.push_back("TradeNote_tlb::" #name);

@@ -6,6 +6,7 @@
 #include "orderconn/Kestrin/tests/KestrinTestSupport.h"
 #include "messages/TradeNote/TradeNoteIds.h"
 #include "platform/com/TypeLib.h"
+#include "platform/tests/DefinedSymbols.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,16 +46,9 @@ TEST_F(KestrinServer, RegistersTheClassItsProgIDAndTheTypeLibrary) {
 }
 
 TEST(KestrinLibrary, ExportsTheServerEntryPointsAndBothTypeLibrariesIdentifiers) {
-  FILE* nm = ::popen((std::string("nm -DC --defined-only '") + KESTRIN_LIBRARY + "' 2>/dev/null").c_str(), "r");
-  ASSERT_NE(nm, nullptr);
   std::vector<std::string> exported;
-  char line[512];
-  while (std::fgets(line, sizeof line, nm)) {
-    char type = 0;
-    char name[400];
-    if (std::sscanf(line, "%*s %c %399[^\n]", &type, name) == 2) exported.emplace_back(name);
-  }
-  const int status = ::pclose(nm);
+  int status = 0;
+  ASSERT_NO_FATAL_FAILURE(ReadDefinedSymbols(KESTRIN_LIBRARY, exported, status));
   if (exported.empty() && status != 0) GTEST_SKIP() << "nm is not available";
   std::vector<std::string> expected{"DllCanUnloadNow",
                                     "DllGetClassObject",

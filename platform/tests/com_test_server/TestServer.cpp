@@ -16,13 +16,4 @@ ComModule& TestModule() { return gServer.Module(); }
 
 }  // namespace comtest
 
-using namespace platform;
-
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-  return comtest::gServer.GetClassObject(rclsid, riid, ppv);
-}
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return comtest::gServer.CanUnloadNow(); }
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() { return comtest::gServer.RegisterServer(); }
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
-  return comtest::gServer.UnregisterServer();
-}
+QX_COM_SERVER_EXPORTS(comtest::gServer)

@@ -17,12 +17,7 @@ Bytes Der(size_t content, unsigned char fill) {
 
 void InsertCard(unsigned char fill) {
   GPKICardClose();
-  TolcardSim::Reset();
-  const size_t slot = TolcardSim::AddSlot("Tolcard Reader 0", true);
-  TolcardSim::SetTokenModel(slot, "TCA01");
-  TolcardSim::AddPublicKey(slot, "AUTH");
-  TolcardSim::AddPublicKey(slot, "SIGN");
-  TolcardSim::AddCertificate(slot, "SIGN", Der(996, fill));
+  TolcardSim::ResetToOneCard(Der(996, fill));
 }
 
 class CardWindowTest : public MainWindowTest {

@@ -1,0 +1,218 @@
+// What the benchmark programs share: a scratch folder, an in-process qarn,
+// latency percentiles, pumping this thread's messages, bus clients that count
+// what they receive, and a reporter that keeps each run's figures for the
+// summary a program prints at its end.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "broker/QarnBroker.h"
+#include "foundation/MApp.h"
+#include "foundation/MAppListener.h"
+#include "foundation/MSubscriber.h"
+#include "foundation/MTree.h"
+#include "foundation/MessageListener.h"
+#include "platform/win/WinUser.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double MicrosSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// Makes a fresh folder from a mkdtemp pattern the working folder (day counters
+// and queue files land there) and keeps bus clients from starting a broker of
+// their own. Returns the folder.
+inline std::string EnterScratchFolder(const char* prefix) {
+  std::string pattern = std::string(prefix) + ".XXXXXX";
+  const std::string folder = mkdtemp(pattern.data());
+  std::filesystem::current_path(folder);
+  setenv("QARNLIB_PATH", "/nonexistent", 1);
+  return folder;
+}
+
+// qarn in this process on a port of the system's choosing; its thread lives
+// until the process ends.
+class InProcessBroker {
+ public:
+  explicit InProcessBroker(qarn::QarnOptions options = {}) {
+    options.port = 0;
+    broker_ = std::make_unique<qarn::QarnBroker>(options);
+    broker_->Listen();
+    port_ = broker_->Port();
+    std::thread thread([this] { broker_->Run(&stop_); });
+    pthread_getcpuclockid(thread.native_handle(), &cpuClock_);
+    thread.detach();
+  }
+  int Port() const { return port_; }
+  clockid_t CpuClock() const { return cpuClock_; }
+
+ private:
+  std::unique_ptr<qarn::QarnBroker> broker_;
+  volatile std::sig_atomic_t stop_ = 0;
+  int port_ = 0;
+  clockid_t cpuClock_{};
+};
+
+// Sorts the samples and sets the p50_us and p99_us counters.
+inline void Percentiles(benchmark::State& state, std::vector<double>& micros) {
+  std::sort(micros.begin(), micros.end());
+  if (micros.empty()) return;
+  state.counters["p50_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+// Pumps this thread's messages until pred holds.
+template <class Pred>
+bool PumpUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto until = Clock::now() + limit;
+  while (!pred()) {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    if (pred()) return true;
+    if (Clock::now() >= until) return false;
+    WaitMessageTimeout(1);
+  }
+  return true;
+}
+
+// Counts a bus client's deliveries and notes its connection.
+class Counter : public UFC::MessageListener, public UFC::MAppListener {
+ public:
+  void OnMessage(const UFC::AnsiString&, const UFC::AnsiString&, UFC::MTree*) override {
+    {
+      std::scoped_lock lock(mutex_);
+      ++count_;
+    }
+    changed_.notify_all();
+  }
+  void OnConnected() override {
+    {
+      std::scoped_lock lock(mutex_);
+      connected_ = true;
+    }
+    changed_.notify_all();
+  }
+  void OnStatus(int) override {}
+  void OnDisconnected() override {}
+  void WaitConnected() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return connected_; });
+  }
+  void WaitCount(long target) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return count_ >= target; });
+  }
+  bool WaitCountFor(long target, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return count_ >= target; });
+  }
+  long Count() {
+    std::scoped_lock lock(mutex_);
+    return count_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  long count_ = 0;
+  bool connected_ = false;
+};
+
+// A connected bus client with its pump thread and one subscription, whose
+// deliveries go to listener or, without one, to its Counter.
+class Node {
+ public:
+  Node(int port, const char* subject, const char* appName = "bench", UFC::MessageListener* listener = nullptr)
+      : app_(port, 8192), subscriber_("bench", subject, "all") {
+    app_.SetApplicationName(appName);
+    app_.SetListener(&counter_);
+    subscriber_.SetListener(listener != nullptr ? listener : &counter_);
+    app_.Subscribe(&subscriber_);
+    pump_ = std::thread([this] { app_.Start(0); });
+    while (!app_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app_.Connect(10);
+    counter_.WaitConnected();
+  }
+  ~Node() {
+    app_.Stop();
+    pump_.join();
+  }
+  UFC::MApp& App() { return app_; }
+  Counter& Received() { return counter_; }
+
+ private:
+  Counter counter_;
+  UFC::MApp app_;
+  UFC::MSubscriber subscriber_;
+  std::thread pump_;
+};
+
+// A small tree of four nodes, numbered n.
+inline void SmallTree(UFC::MTree& tree, int n) {
+  tree.AddInt("N", n);
+  tree.Add(new UFC::MNode("55", "TXFF7"));
+  tree.Add(new UFC::MNode("44", 17250.5));
+  tree.AddInt("38", 3);
+}
+
+// Keeps each run's counters and CPU time per iteration, for the summary.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      auto& values = values_[run.benchmark_name()];
+      for (const auto& [name, counter] : run.counters) values[name] = counter.value;
+      ns_[run.benchmark_name()] = run.GetAdjustedCPUTime();  // the default unit: ns
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Get(const std::string& run, const std::string& counter) const {
+    const auto r = values_.find(run);
+    if (r == values_.end()) return 0;
+    const auto c = r->second.find(counter);
+    return c == r->second.end() ? 0 : c->second;
+  }
+  double Ns(const std::string& run) const {
+    const auto it = ns_.find(run);
+    return it == ns_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> values_;
+  std::map<std::string, double> ns_;
+};
+
+// Runs the benchmarks the command line picks, then prints the summary.
+template <class Summary>
+int RunWithSummary(int argc, char** argv, Summary summary) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Recorder reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::fflush(stdout);
+  summary(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace bench
