@@ -142,6 +142,24 @@ TEST_F(BusReaderTest, ABrokerGoneMidFrameIsStatus2AndTheCutFrameIsNotDelivered) 
   EXPECT_EQ(Ns(), std::vector<int>{1});
 }
 
+TEST_F(BusReaderTest, FramesAheadOfABodySizeOutOfRangeInTheSameReadAreDelivered) {
+  for (const int size : {-1, FerkHeader::kMaxReceivedBody + 1}) {
+    SCOPED_TRACE(size);
+    recorder_.Locked([&] {
+      recorder_.messages.clear();
+      recorder_.statuses.clear();
+      return recorder_.connected = 0;
+    });
+    ConnectAndAck();
+    const Bytes bad = FakeBroker::HeaderBytes(FerkHeader::kData, 0, 0, size, FerkHeader::kData + size);
+    broker_.SendRaw(Concat({Data(1), Data(2), bad}));
+    ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+    ASSERT_TRUE(WaitCount(2));
+    EXPECT_EQ(Ns(), (std::vector<int>{1, 2}));
+    ASSERT_TRUE(broker_.WaitClientClosed());
+  }
+}
+
 TEST_F(BusReaderTest, BytesLeftByAnEarlierConnectionAreNoPartOfTheNext) {
   ConnectAndAck();
   const Bytes cut = Data(1);
