@@ -223,9 +223,11 @@ void MApp::QueuePendingData() {
   if (pendingData_.empty()) return;
   // The bus's own frames go ahead of the waiting data; a frame that finds no
   // room within the wait is dropped.
+  // Waits for room stop once the connection they came by is closed.
   queue_.PushAll(
       pendingData_.data(), static_cast<int>(pendingData_.size()), kQueueWaitSeconds,
-      [](DataMessage* data) { return data->Subject() == QARN_SUBJECT; }, [](DataMessage* data) { delete data; });
+      [](DataMessage* data) { return data->Subject() == QARN_SUBJECT; }, [](DataMessage* data) { delete data; },
+      [this] { return socket_->IsConnected() && socket_->Generation() == reader_.Generation(); });
   pendingData_.clear();
 }
 
