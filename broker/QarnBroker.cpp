@@ -1,6 +1,7 @@
 #include "broker/QarnBroker.h"
 
 #include "foundation/AdminMessage.h"
+#include "foundation/AllocException.h"
 #include "foundation/ConnectMessage.h"
 #include "foundation/DataMessage.h"
 #include "foundation/Exception.h"
@@ -18,12 +19,14 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 namespace qarn {
@@ -44,13 +47,19 @@ std::vector<unsigned char> Encode(FerkHeader& message) {
   return {stream.Data(), stream.Data() + stream.Size()};
 }
 
+std::string Key(const AnsiString& text) { return std::string(UFC::SafeStr(text), static_cast<size_t>(text.Length())); }
+
 }  // namespace
 
-QarnBroker::QarnBroker(QarnOptions options) : options_(std::move(options)) {}
+QarnBroker::QarnBroker(QarnOptions options) : options_(std::move(options)) {
+  // One largest frame must always fit, or its sender would wait for ever.
+  options_.maxPendingInput = std::max(options_.maxPendingInput, static_cast<size_t>(FerkHeader::kMaxFrameSize));
+}
 
 QarnBroker::~QarnBroker() {
   peers_.clear();
   if (listenFd_ >= 0) close(listenFd_);
+  if (spareFd_ >= 0) close(spareFd_);
 }
 
 QarnBroker::ListenResult QarnBroker::Listen() {
@@ -62,65 +71,119 @@ QarnBroker::ListenResult QarnBroker::Listen() {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(options_.port));
   if (inet_pton(AF_INET, options_.host.c_str(), &address.sin_addr) != 1) {
-    WriteLog(" Qarn cannot listen on [%s]: not an IPv4 address.", options_.host.c_str());
+    WriteLog(" Qarn cannot listen on [%s]: not an IPv4 address.", Printable(options_.host).c_str());
     return ListenResult::kFailed;
   }
   if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
     return errno == EADDRINUSE ? ListenResult::kPortTaken : ListenResult::kFailed;
   if (listen(listenFd_, 128) != 0) return ListenResult::kFailed;
+  spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
   socklen_t length = sizeof address;
   getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
-  if (!options_.portFile.empty()) {
-    // Written whole under another name first, so a reader never sees half a number.
-    const std::string temp = options_.portFile + ".tmp";
-    { std::ofstream(temp) << port_ << "\n"; }
-    std::rename(temp.c_str(), options_.portFile.c_str());
+  if (!options_.portFile.empty() && !WritePortFile()) {
+    const int error = errno;
+    WriteLog(" Qarn cannot write its port to [%s], errno %d", Printable(options_.portFile).c_str(), error);
+    errno = error;
+    return ListenResult::kNoPortFile;
   }
   WriteLog(" Qarn listening on %s:%d", options_.host.c_str(), port_);
   return ListenResult::kListening;
 }
 
+bool QarnBroker::WritePortFile() {
+  // A new file of our own beside the target, renamed over it: a reader never
+  // sees half a number, and a link planted in the folder is never followed.
+  std::string temp = options_.portFile + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  const std::string text = std::to_string(port_) + "\n";
+  bool written = fchmod(fd, 0644) == 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  written = close(fd) == 0 && written;
+  if (written && std::rename(temp.c_str(), options_.portFile.c_str()) == 0) return true;
+  const int error = errno;
+  unlink(temp.c_str());
+  errno = error;
+  return false;
+}
+
 int QarnBroker::Run(volatile std::sig_atomic_t* stop) {
   nextPing_ = Clock::now() + options_.pingInterval;
-  std::vector<pollfd> fds;
   while (*stop == 0) {
-    fds.clear();
-    fds.push_back({listenFd_, POLLIN, 0});
-    for (const auto& peer : peers_)
-      fds.push_back({peer->Fd(), static_cast<short>(POLLIN | (peer->HasBacklog() ? POLLOUT : 0)), 0});
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextPing_ - Clock::now());
-    const int timeout = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(wait.count(), 1000)));
-    const int ready = poll(fds.data(), fds.size(), timeout);
-    if (ready < 0 && errno != EINTR) {
-      WriteLog(" Qarn poll failed, errno %d", errno);
-      return 1;
+    try {
+      if (!Turn(std::chrono::milliseconds(1000))) return 1;
+    } catch (const std::bad_alloc&) {
+      // The steps that allocate for one client drop that client; this is the last guard.
+      WriteLog(" Qarn ran short of memory in a turn; going on.");
     }
-    if (ready > 0) {
-      // peers_ may grow while we go; fds holds the ones polled, in the same order.
-      const size_t polled = fds.size() - 1;
-      for (size_t i = 0; i < polled; ++i) {
-        QarnPeer& peer = *peers_[i];
-        const short events = fds[i + 1].revents;
-        if (peer.closing || events == 0) continue;
-        if (events & (POLLIN | POLLHUP | POLLERR)) ReadFrom(peer);
-      }
-      if (fds[0].revents & POLLIN) Accept();
-    }
-    if (Clock::now() >= nextPing_) {
-      Ping();
-      nextPing_ = Clock::now() + options_.pingInterval;
-    }
-    FinishTurn();
   }
   WriteLog(" Qarn stopped.");
   return 0;
+}
+
+bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
+  if (nextPing_ == Clock::time_point()) nextPing_ = Clock::now() + options_.pingInterval;
+  auto now = Clock::now();
+  const bool listening = listenFd_ >= 0 && now >= listenPausedUntil_;
+  std::vector<pollfd> fds;
+  fds.reserve(peers_.size() + 1);
+  fds.push_back({listening ? listenFd_ : -1, POLLIN, 0});
+  ReleaseHeld();
+  for (const auto& peer : peers_) {
+    // A client waiting for room for its large frame, or held back, is left unread meanwhile.
+    const short in = peer->waitingFor == 0 && !peer->held ? POLLIN : 0;
+    fds.push_back({peer->Fd(), static_cast<short>(in | (peer->HasBacklog() ? POLLOUT : 0)), 0});
+  }
+  auto wait = std::min(maxWait, std::chrono::duration_cast<std::chrono::milliseconds>(nextPing_ - now));
+  if (listenFd_ >= 0 && !listening)
+    wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(listenPausedUntil_ - now) +
+                              std::chrono::milliseconds(1));
+  const int timeout = static_cast<int>(std::max<int64_t>(0, wait.count()));
+  const int ready = poll(fds.data(), fds.size(), timeout);
+  if (ready < 0 && errno != EINTR) {
+    WriteLog(" Qarn poll failed, errno %d", errno);
+    return false;
+  }
+  if (ready > 0) {
+    // peers_ may grow while we go; fds holds the ones polled, in the same order.
+    const size_t polled = fds.size() - 1;
+    // Starting with another client each turn, so that cutting a turn short favours nobody.
+    const size_t first = polled == 0 ? 0 : static_cast<size_t>(turns_++ % polled);
+    fedCongested_ = false;
+    for (size_t k = 0; k < polled; ++k) {
+      const size_t i = (first + k) % polled;
+      QarnPeer& peer = *peers_[i];
+      const short events = fds[i + 1].revents;
+      if (peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      if (peer.waitingFor > 0 || peer.held) {
+        if (events & (POLLHUP | POLLERR)) Drop(peer, "it closed the connection");  // hung up while it waited
+        continue;
+      }
+      try {
+        ReadFrom(peer);
+      } catch (const std::bad_alloc&) {
+        Drop(peer, "its input could not be held in memory");
+      }
+      // Once a client far behind has been fed, the rest wait for the next
+      // turn, after a flush: its backlog grows by one read per turn at most.
+      if (fedCongested_) break;
+    }
+    if (fds[0].revents & POLLIN) Accept();
+  }
+  now = Clock::now();
+  if (now >= nextPing_) {
+    Ping();
+    nextPing_ = now + options_.pingInterval;
+  }
+  FinishTurn();
+  return true;
 }
 
 void QarnBroker::FinishTurn() {
   for (const auto& peer : peers_)
     if (!peer->closing && peer->HasBacklog() && !peer->Flush()) Drop(*peer, "its socket failed");
   Sweep();
+  GrantWaiting();
 }
 
 QarnPeer& QarnBroker::AddPeer(int fd, uint32_t ip, std::string address) {
@@ -128,25 +191,113 @@ QarnPeer& QarnBroker::AddPeer(int fd, uint32_t ip, std::string address) {
   return *peers_.back();
 }
 
+size_t QarnBroker::InputHeld() const {
+  size_t held = 0;
+  for (const auto& peer : peers_) held += peer->Input().capacity();
+  return held;
+}
+
 void QarnBroker::Accept() {
-  while (true) {
+  // A bounded number per turn, so that a storm of connects cannot starve the clients.
+  for (int i = 0; i < 64; ++i) {
     sockaddr_in address{};
     socklen_t length = sizeof address;
     const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK || !Shed(errno)) return;
+      continue;
+    }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    const std::string where = std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
-    AddPeer(fd, ntohl(address.sin_addr.s_addr), where);
+    try {
+      const std::string where = std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+      AddPeer(fd, ntohl(address.sin_addr.s_addr), where);
+    } catch (const std::bad_alloc&) {
+      close(fd);
+      return;
+    }
   }
 }
 
+bool QarnBroker::Shed(int error) {
+  // Out of descriptors (or kernel memory): the waiting connection keeps the
+  // listener readable, so poll would return at once for ever. Take it on
+  // the spare descriptor and close it; failing that, stop listening a moment.
+  bool shed = false;
+  if (spareFd_ >= 0 && (error == EMFILE || error == ENFILE)) {
+    close(spareFd_);
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      shed = true;
+    }
+    spareFd_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
+  const auto now = Clock::now();
+  if (!shed) listenPausedUntil_ = now + std::chrono::milliseconds(100);
+  if (now >= nextShedLog_) {
+    WriteLog(" Qarn cannot take new clients, errno %d; closing their connections.", error);
+    nextShedLog_ = now + std::chrono::seconds(10);
+  }
+  return shed;
+}
+
 void QarnBroker::ReadFrom(QarnPeer& peer) {
-  const bool open = peer.ReadAvailable();
+  // Within one turn a client gets one read of at most kReadBudget bytes beyond
+  // the room held for its unfinished large frame.
+  const size_t allowance = kReadBudget + peer.reserved;
+  const size_t have = peer.Input().size();
+  if (peer.reserved > 0) peer.Input().reserve(allowance);  // grown once, not by doubling
+  const bool open = have >= allowance || peer.Read(allowance - have);
   HandleInput(peer);
+  if (!peer.closing) Reserve(peer);
   if (!open && !peer.closing) Drop(peer, "it closed the connection");
+}
+
+void QarnBroker::Reserve(QarnPeer& peer) {
+  // Only what is left after HandleInput: a valid header at most, and the start of its body.
+  const std::vector<unsigned char>& input = peer.Input();
+  size_t need = 0;
+  if (input.size() >= static_cast<size_t>(FerkHeader::kHeaderSize)) {
+    const size_t whole = FerkHeader::kHeaderSize + static_cast<size_t>(UFC::DecodeInt32(input.data() + 12));
+    if (whole > kReadBudget) need = whole;
+  }
+  if (need > 0 && peer.waitingFor == need) return;  // keeps its place in the queue
+  if (need == peer.reserved && peer.waitingFor == 0) return;
+  Release(peer);
+  if (need == 0) {
+    peer.TrimInput(2 * kReadBudget);
+    return;
+  }
+  if (waiting_.empty() && reserved_ + need <= options_.maxPendingInput) {
+    reserved_ += need;
+    peer.reserved = need;
+    return;
+  }
+  peer.waitingFor = need;
+  waiting_.push_back(&peer);
+}
+
+void QarnBroker::Release(QarnPeer& peer) {
+  reserved_ -= peer.reserved;
+  peer.reserved = 0;
+  if (peer.waitingFor > 0) {
+    std::erase(waiting_, &peer);
+    peer.waitingFor = 0;
+  }
+}
+
+void QarnBroker::GrantWaiting() {
+  while (!waiting_.empty() && reserved_ + waiting_.front()->waitingFor <= options_.maxPendingInput) {
+    QarnPeer& peer = *waiting_.front();
+    waiting_.pop_front();
+    reserved_ += peer.waitingFor;
+    peer.reserved = peer.waitingFor;
+    peer.waitingFor = 0;
+  }
 }
 
 void QarnBroker::HandleInput(QarnPeer& peer) {
@@ -164,8 +315,11 @@ void QarnBroker::HandleInput(QarnPeer& peer) {
       Drop(peer, "it sent a frame with a bad checksum");
       break;
     }
-    if (size < 0 || size > FerkHeader::kMaxReceivedBody) {
-      Drop(peer, "it sent a frame of impossible size");
+    // No client may publish more than kMaxFrameSize; refused at its header,
+    // before any of its body is held.
+    if (size < 0 || size > FerkHeader::kMaxFrameSize - FerkHeader::kHeaderSize) {
+      Drop(peer, "it sent a frame of " + std::to_string(static_cast<int64_t>(size) + FerkHeader::kHeaderSize) +
+                     " bytes, above the limit of " + std::to_string(FerkHeader::kMaxFrameSize));
       break;
     }
     const size_t whole = static_cast<size_t>(FerkHeader::kHeaderSize) + static_cast<size_t>(size);
@@ -173,6 +327,9 @@ void QarnBroker::HandleInput(QarnPeer& peer) {
     peer.Heard();
     try {
       HandleFrame(peer, act, sender, id, header, static_cast<int>(whole));
+    } catch (const UFC::AllocException&) {
+      Drop(peer, "its frame could not be held in memory");
+      break;
     } catch (const UFC::Exception&) {
       Drop(peer, "it sent a malformed frame");
       break;
@@ -199,7 +356,8 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
 
   if (!peer.IsGreeted()) {
     if (act != FerkHeader::kConnect) return;  // nothing counts before the connect message
-    peer.Greet(SafeStr(static_cast<UFC::ConnectMessage*>(message.get())->Name()));
+    const UFC::AnsiString& name = static_cast<UFC::ConnectMessage*>(message.get())->Name();
+    peer.Greet(Key(name));
     WriteLog(" Client %s connected from %s", peer.Name().c_str(), peer.Address().c_str());
     SendHeader(peer, FerkHeader::kConnectAck);
     return;
@@ -207,17 +365,18 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
   switch (act) {
     case FerkHeader::kRegist: {
       auto* regist = static_cast<UFC::RegistMessage*>(message.get());
-      for (int i = 0; i < regist->Count(); ++i) peer.Register(regist->Item(i).first, regist->Item(i).second);
+      for (int i = 0; i < regist->Count() && !peer.closing; ++i)
+        Register(peer, regist->Item(i).first, regist->Item(i).second);
       break;
     }
     case FerkHeader::kUnregist: {
       auto* unregist = static_cast<UFC::UnregistMessage*>(message.get());
-      peer.Unregister(unregist->Subject(), unregist->Object());
+      routes_.Remove(&peer, Key(unregist->Subject()), Key(unregist->Object()));
       break;
     }
     case FerkHeader::kData: {
       auto* data = static_cast<UFC::DataMessage*>(message.get());
-      Route(peer, data->Subject(), data->Object(), std::vector<unsigned char>(frame, frame + size));
+      Route(peer, data->Subject(), data->Object(), frame, static_cast<size_t>(size));
       break;
     }
     case FerkHeader::kAdmin: {
@@ -233,8 +392,7 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
       }
       UFC::MemoryStream stream(128);
       UFC::DataMessage::Encode(id, kQarnSubject, admin->Object(), tree, stream);
-      Route(peer, kQarnSubject, admin->Object(),
-            std::vector<unsigned char>(stream.Data(), stream.Data() + stream.Size()));
+      Route(peer, kQarnSubject, admin->Object(), stream.Data(), static_cast<size_t>(stream.Size()));
       break;
     }
     case FerkHeader::kDisconnect:
@@ -246,23 +404,58 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
   }
 }
 
-void QarnBroker::Route(QarnPeer& from, const AnsiString& subject, const AnsiString& object,
-                       std::vector<unsigned char> frame) {
-  UFC::EncodeInt32(frame.data() + 4, static_cast<int32_t>(from.Ip()));  // not part of the checksum
-  Frame shared;
-  for (const auto& peer : peers_) {
-    if (peer.get() == &from || peer->closing || !peer->IsGreeted() || !peer->Wants(subject, object)) continue;
-    if (!shared) shared = std::make_shared<const std::vector<unsigned char>>(std::move(frame));
-    SendTo(*peer, shared);
+void QarnBroker::Register(QarnPeer& peer, const AnsiString& subject, const AnsiString& object) {
+  switch (routes_.Add(&peer, Key(subject), Key(object), options_.maxRegistrations, options_.maxRegistrationBytes)) {
+    case QarnRoutes::Added::kAdded:
+      break;
+    case QarnRoutes::Added::kTooMany:
+      Drop(peer, "it registered more than " + std::to_string(options_.maxRegistrations) + " subscriptions");
+      break;
+    case QarnRoutes::Added::kTooLong:
+      Drop(peer, "its subscriptions passed " + std::to_string(options_.maxRegistrationBytes) + " bytes of names");
+      break;
   }
 }
 
+void QarnBroker::Route(QarnPeer& from, const AnsiString& subject, const AnsiString& object,
+                       const unsigned char* frame, size_t size) {
+  Frame shared;
+  routes_.ForEachMatch(Key(subject), Key(object), [&](QarnPeer& peer) {
+    if (&peer == &from || peer.closing || !peer.IsGreeted()) return;
+    if (!shared) {
+      auto copy = std::make_shared<std::vector<unsigned char>>(frame, frame + size);
+      UFC::EncodeInt32(copy->data() + 4, static_cast<int32_t>(from.Ip()));  // not part of the checksum
+      shared = std::move(copy);
+    }
+    SendTo(peer, shared);
+    if (Congested(peer, Clock::now())) from.held = fedCongested_ = true;
+  });
+}
+
+bool QarnBroker::Congested(const QarnPeer& peer, Clock::time_point now) const {
+  return !peer.closing && peer.Backlog() > options_.maxBacklog / 2 && now - peer.LastProgress() < kStallTime;
+}
+
+void QarnBroker::ReleaseHeld() {
+  // Held publishers go on together once no client is both far behind and still reading.
+  const auto now = Clock::now();
+  for (const auto& peer : peers_)
+    if (Congested(*peer, now)) return;
+  for (const auto& peer : peers_) peer->held = false;
+}
+
 void QarnBroker::SendTo(QarnPeer& peer, const Frame& frame) {
-  if (!peer.Queue(frame, options_.maxBacklog)) {
-    WriteLog(" Client %s (%s) has %zu bytes waiting, above the bound of %zu; disconnected.", peer.Name().c_str(),
-             peer.Address().c_str(), peer.Backlog(), options_.maxBacklog);
-    peer.closing = true;
+  bool queued = false;
+  try {
+    queued = peer.Queue(frame, options_.maxBacklog);
+  } catch (const std::bad_alloc&) {
+    Drop(peer, "its backlog could not be held in memory");
     return;
+  }
+  if (!queued) {
+    WriteLog(" Client %s (%s) would have %zu bytes waiting, above the bound of %zu; disconnected.",
+             peer.Name().c_str(), peer.Address().c_str(), peer.Backlog() + frame->size(), options_.maxBacklog);
+    peer.closing = true;
   }
   // Written at the end of the loop's turn, with whatever else is queued by then.
 }
@@ -276,6 +469,8 @@ void QarnBroker::Ping() {
   const auto now = Clock::now();
   for (const auto& peer : peers_) {
     if (peer->closing) continue;
+    // One that waits for room for its frame is unread through no fault of its own.
+    if (peer->waitingFor > 0 || peer->held) peer->Heard();
     if (now - peer->LastHeard() > options_.pingTimeout) {
       Drop(*peer, peer->IsGreeted() ? "it stopped answering pings" : "it never sent its connect message");
       continue;
@@ -284,14 +479,19 @@ void QarnBroker::Ping() {
   }
 }
 
-void QarnBroker::Drop(QarnPeer& peer, const char* why) {
+void QarnBroker::Drop(QarnPeer& peer, const std::string& why) {
   if (peer.closing) return;
-  WriteLog(" Client %s (%s) dropped: %s.", peer.Name().c_str(), peer.Address().c_str(), why);
+  WriteLog(" Client %s (%s) dropped: %s.", peer.Name().c_str(), peer.Address().c_str(), why.c_str());
   peer.closing = true;
 }
 
 void QarnBroker::Sweep() {
-  std::erase_if(peers_, [](const auto& peer) { return peer->closing; });
+  std::erase_if(peers_, [this](const auto& peer) {
+    if (!peer->closing) return false;
+    Release(*peer);
+    routes_.RemoveAll(peer.get());
+    return true;
+  });
 }
 
 }  // namespace qarn

@@ -1,15 +1,18 @@
 #pragma once
 #include "broker/QarnPeer.h"
+#include "broker/QarnRoutes.h"
 
 #include <chrono>
 #include <csignal>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace UFC {
+class AnsiString;
 class FerkHeader;
-}
+}  // namespace UFC
 
 namespace qarn {
 
@@ -20,6 +23,11 @@ struct QarnOptions {
   std::chrono::milliseconds pingInterval{10000};
   std::chrono::milliseconds pingTimeout{30000};  // silence after which a client is dropped
   size_t maxBacklog = 16u * 1024u * 1024u;       // bytes queued for one client before it is dropped
+  // Memory for unfinished frames larger than one read, shared by all
+  // clients; a client waits (unread) until its frame fits.
+  size_t maxPendingInput = 64u * 1024u * 1024u;
+  size_t maxRegistrations = 16384;        // distinct (subject, object) pairs of one client
+  size_t maxRegistrationBytes = 1048576;  // their subjects and objects together
 };
 
 // The bus broker: one thread, one poll loop. Answers each client's connect
@@ -27,45 +35,78 @@ struct QarnOptions {
 // other client whose registration matches ("all" on either side), with the
 // sender field set to the publisher's IPv4 address; pings and drops the
 // silent; drops a client whose backlog passes the bound so that it cannot
-// stall the others. Message contents are never logged.
+// stall the others. Each turn reads at most kReadBudget bytes from each
+// client, so that one flooding client neither starves the others nor fills
+// the memory; a publisher that feeds a client with a long backlog is left
+// unread while that client still takes its frames, so that a subscriber that
+// reads is not dropped because another publishes faster. Message contents
+// are never logged.
 class QarnBroker {
  public:
+  static constexpr size_t kReadBudget = 64 * 1024;
+  // A client whose backlog passes half its bound and that writes nothing of
+  // it for this long no longer holds back the publishers that feed it.
+  static constexpr std::chrono::milliseconds kStallTime{2000};
+
   explicit QarnBroker(QarnOptions options);
   ~QarnBroker();
   QarnBroker(const QarnBroker&) = delete;
   QarnBroker& operator=(const QarnBroker&) = delete;
 
-  enum class ListenResult { kListening, kPortTaken, kFailed };
+  enum class ListenResult { kListening, kPortTaken, kFailed, kNoPortFile };
   ListenResult Listen();
   int Port() const { return port_; }
   // Runs until stop becomes non-zero; returns the exit code.
   int Run(volatile std::sig_atomic_t* stop);
+  // One turn of the loop: waits at most maxWait for input, reads, routes and
+  // writes; false when polling failed for good.
+  bool Turn(std::chrono::milliseconds maxWait);
 
-  // The steps of one turn of the loop, open so that a fuzzer can drive them
-  // without a listening socket: take a connected descriptor as a client,
-  // handle the whole frames its input holds, write what is queued and let go
-  // of the clients that were dropped.
+  // The steps of one turn, open so that a fuzzer can drive them without a
+  // listening socket: take a connected descriptor as a client, handle the
+  // whole frames its input holds, write what is queued and let go of the
+  // clients that were dropped.
   QarnPeer& AddPeer(int fd, uint32_t ip, std::string address);
   void HandleInput(QarnPeer& peer);
   void FinishTurn();
 
+  // Bytes of client input held, whole and unfinished frames together.
+  size_t InputHeld() const;
+  size_t Clients() const { return peers_.size(); }
+
  private:
   void Accept();
+  bool Shed(int error);
   void ReadFrom(QarnPeer& peer);
+  void Reserve(QarnPeer& peer);
+  void Release(QarnPeer& peer);
+  void GrantWaiting();
   void HandleFrame(QarnPeer& peer, int act, int sender, int id, const unsigned char* frame, int size);
+  void Register(QarnPeer& peer, const UFC::AnsiString& subject, const UFC::AnsiString& object);
   void Route(QarnPeer& from, const UFC::AnsiString& subject, const UFC::AnsiString& object,
-             std::vector<unsigned char> frame);
+             const unsigned char* frame, size_t size);
   void SendTo(QarnPeer& peer, const Frame& frame);
   void SendHeader(QarnPeer& peer, int act);
+  bool Congested(const QarnPeer& peer, Clock::time_point now) const;
+  void ReleaseHeld();
   void Ping();
-  void Drop(QarnPeer& peer, const char* why);
+  void Drop(QarnPeer& peer, const std::string& why);
   void Sweep();
+  bool WritePortFile();
 
   QarnOptions options_;
   int listenFd_ = -1;
+  int spareFd_ = -1;  // given up to accept and close a connection when out of descriptors
   int port_ = 0;
   std::vector<std::unique_ptr<QarnPeer>> peers_;
+  QarnRoutes routes_;
+  size_t reserved_ = 0;                // of options_.maxPendingInput
+  std::deque<QarnPeer*> waiting_;      // for room for a large frame, first come first served
+  uint64_t turns_ = 0;
+  bool fedCongested_ = false;  // this turn routed a frame to a client far behind
   Clock::time_point nextPing_;
+  Clock::time_point listenPausedUntil_;
+  Clock::time_point nextShedLog_;
 };
 
 }  // namespace qarn

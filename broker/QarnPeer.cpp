@@ -1,61 +1,70 @@
 #include "broker/QarnPeer.h"
 
-#include "foundation/CSubjectRec.h"
-
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace qarn {
 
+std::string Printable(std::string_view text, size_t max) {
+  std::string out;
+  for (const char c : text.substr(0, max)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || byte == '\\') {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;  // bytes above 0x7F stay: names may be in the system's ANSI code page
+    }
+  }
+  if (text.size() > max) out += "...";
+  return out;
+}
+
 QarnPeer::QarnPeer(int fd, uint32_t ip, std::string address)
-    : fd_(fd), ip_(ip), address_(std::move(address)), lastHeard_(Clock::now()) {}
+    : fd_(fd), ip_(ip), address_(Printable(address)), lastHeard_(Clock::now()) {}
 
 QarnPeer::~QarnPeer() { close(fd_); }
 
-void QarnPeer::Greet(std::string name) {
-  name_ = std::move(name);
+void QarnPeer::Greet(std::string_view name) {
+  name_ = Printable(name);
   greeted_ = true;
 }
 
-void QarnPeer::Register(const UFC::AnsiString& subject, const UFC::AnsiString& object) {
-  registrations_.emplace_back(subject, object);
-}
-
-void QarnPeer::Unregister(const UFC::AnsiString& subject, const UFC::AnsiString& object) {
-  for (auto it = registrations_.begin(); it != registrations_.end(); ++it) {
-    if (it->first == subject && it->second == object) {
-      registrations_.erase(it);
-      return;
-    }
-  }
-}
-
-bool QarnPeer::Wants(const UFC::AnsiString& subject, const UFC::AnsiString& object) const {
-  for (const auto& [s, o] : registrations_)
-    if (UFC::MatchesName(s, subject) && UFC::MatchesName(o, object)) return true;
-  return false;
-}
-
-bool QarnPeer::ReadAvailable() {
-  unsigned char chunk[65536];
-  while (true) {
-    const ssize_t n = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+bool QarnPeer::Read(size_t limit) {
+  size_t have = input_.size();
+  input_.resize(have + limit);
+  bool open = true;
+  while (have < input_.size()) {
+    const ssize_t n = recv(fd_, input_.data() + have, input_.size() - have, MSG_DONTWAIT);
     if (n > 0) {
-      input_.insert(input_.end(), chunk, chunk + n);
-      if (static_cast<size_t>(n) < sizeof chunk) return true;
+      have += static_cast<size_t>(n);
       continue;
     }
-    if (n == 0) return false;
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EWOULDBLOCK;
+    if (n < 0 && errno == EINTR) continue;
+    open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    break;
+  }
+  input_.resize(have);
+  return open;
+}
+
+void QarnPeer::TrimInput(size_t keep) {
+  if (input_.capacity() > keep && input_.size() <= keep) {
+    std::vector<unsigned char> smaller;
+    smaller.reserve(keep);
+    smaller.assign(input_.begin(), input_.end());
+    input_.swap(smaller);
   }
 }
 
 bool QarnPeer::Queue(const Frame& frame, size_t limit) {
   if (backlog_ + frame->size() > limit) return false;
+  if (output_.empty()) lastProgress_ = Clock::now();
   output_.push_back(frame);
   backlog_ += frame->size();
   return true;
@@ -82,6 +91,7 @@ bool QarnPeer::Flush() {
     }
     size_t written = static_cast<size_t>(n);
     backlog_ -= written;
+    if (written > 0) lastProgress_ = Clock::now();
     while (written > 0) {
       const size_t left = output_.front()->size() - outputOffset_;
       if (written < left) {

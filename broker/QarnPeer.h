@@ -1,12 +1,10 @@
 #pragma once
-#include "foundation/AnsiString.h"
-
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace qarn {
@@ -14,8 +12,12 @@ namespace qarn {
 using Frame = std::shared_ptr<const std::vector<unsigned char>>;
 using Clock = std::chrono::steady_clock;
 
-// One connected bus client as the broker sees it: its bytes in and out, its
-// registrations, when it was last heard from.
+// Text from a client made safe for one log line: control characters and the
+// backslash written as \xNN, cut at a length that keeps the line readable.
+std::string Printable(std::string_view text, size_t max = 128);
+
+// One connected bus client as the broker sees it: its bytes in and out, when
+// it was last heard from. Its registrations live in the broker's QarnRoutes.
 class QarnPeer {
  public:
   QarnPeer(int fd, uint32_t ip, std::string address);
@@ -25,19 +27,20 @@ class QarnPeer {
 
   int Fd() const { return fd_; }
   uint32_t Ip() const { return ip_; }
+  // Address and name are kept as they go into log lines (see Printable).
   const std::string& Address() const { return address_; }
   // The application name, once its connect message came.
   const std::string& Name() const { return name_; }
   bool IsGreeted() const { return greeted_; }
-  void Greet(std::string name);
+  void Greet(std::string_view name);
 
-  void Register(const UFC::AnsiString& subject, const UFC::AnsiString& object);
-  void Unregister(const UFC::AnsiString& subject, const UFC::AnsiString& object);
-  bool Wants(const UFC::AnsiString& subject, const UFC::AnsiString& object) const;
-
-  // Reads what the socket holds; false when the peer closed or failed.
-  bool ReadAvailable();
+  // Reads at most limit bytes of what the socket holds; false when the peer
+  // closed or failed.
+  bool Read(size_t limit);
+  // Bytes received and not yet handled: whole frames, then at most the start of one.
   std::vector<unsigned char>& Input() { return input_; }
+  // Gives back the room of a large frame once it is handled.
+  void TrimInput(size_t keep);
 
   // Queues a frame; false (nothing queued) when the backlog would pass limit.
   bool Queue(const Frame& frame, size_t limit);
@@ -46,10 +49,19 @@ class QarnPeer {
   bool HasBacklog() const { return !output_.empty(); }
   size_t Backlog() const { return backlog_; }
 
+  // When its backlog last shrank, or began.
+  Clock::time_point LastProgress() const { return lastProgress_; }
   Clock::time_point LastHeard() const { return lastHeard_; }
   void Heard() { lastHeard_ = Clock::now(); }
 
   bool closing = false;
+  // Bytes of the shared allowance for unfinished large frames held for this
+  // peer's next frame, and the amount it waits for when none was free.
+  size_t reserved = 0;
+  size_t waitingFor = 0;
+  // Left unread while a client it publishes to works through a long backlog.
+  bool held = false;
+  uint64_t routeMark = 0;  // QarnRoutes' mark of the frame last routed here
 
  private:
   int fd_;
@@ -57,12 +69,12 @@ class QarnPeer {
   std::string address_;
   std::string name_;
   bool greeted_ = false;
-  std::vector<std::pair<UFC::AnsiString, UFC::AnsiString>> registrations_;
   std::vector<unsigned char> input_;
   std::deque<Frame> output_;
   size_t outputOffset_ = 0;  // bytes of output_.front() already written
   size_t backlog_ = 0;
   Clock::time_point lastHeard_;
+  Clock::time_point lastProgress_;
 };
 
 }  // namespace qarn

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       options.pingInterval = Millis(number);
     } else if (arg == "--ping-timeout" && ParseNumber(value, 0.01, 86400, &number)) {
       options.pingTimeout = Millis(number);
-    } else if (arg == "--max-backlog" && ParseNumber(value, 1024, 4e9, &number)) {
+    } else if (arg == "--max-backlog" && ParseNumber(value, 1048576, 4e9, &number)) {
       options.maxBacklog = static_cast<size_t>(number);
     } else {
       return Usage();
@@ -79,6 +79,9 @@ int main(int argc, char** argv) {
     case qarn::QarnBroker::ListenResult::kFailed:
       std::fprintf(stderr, "qarn: cannot listen on %s:%d: %s\n", options.host.c_str(), options.port,
                    std::strerror(errno));
+      return 1;
+    case qarn::QarnBroker::ListenResult::kNoPortFile:
+      std::fprintf(stderr, "qarn: cannot write the port file %s: %s\n", options.portFile.c_str(), std::strerror(errno));
       return 1;
     case qarn::QarnBroker::ListenResult::kListening:
       break;

@@ -93,6 +93,12 @@ int MTree::GetValue(const AnsiString& name, const void*& value, int& size) const
   if (node == nullptr) return 0;
   value = node->Value();
   size = node->Size();
+  // An inline value holds 4 bytes (8 for a double) whatever size a peer
+  // declared for it; the reader must not be sent past them.
+  if (!MNode::HasBuffer(node->Type())) {
+    const int held = node->Type() == MNode::kDouble ? 8 : 4;
+    if (size < 0 || size > held) size = size < 0 ? 0 : held;
+  }
   return 1;
 }
 

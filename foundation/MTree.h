@@ -22,7 +22,9 @@ class MTree : public MNode {
   void Add(MNode* node);
   void AddInt(const AnsiString& name, int value);
   MNode* Find(const AnsiString& name) const;
-  // 1 with the node's value and size when the name is present, else 0.
+  // 1 with the node's value and size when the name is present, else 0. The
+  // size of an inline value is at most the bytes it holds (4, or 8 for a
+  // double), whatever the sender declared.
   int GetValue(const AnsiString& name, const void*& value, int& size) const;
   // 1 when the name holds a 32-bit integer (type 5); the output is untouched otherwise.
   int GetInt(const AnsiString& name, int& value) const;

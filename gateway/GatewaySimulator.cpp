@@ -108,13 +108,26 @@ struct SimState {
 
 using Outbox = std::vector<GatewayAnswer>;
 
+// What a journal entry holds, roughly: its texts and a little per field.
+static size_t MessageBytes(const BusMessage& m) {
+  size_t n = sizeof m + m.subject.size() + m.object.size();
+  for (const Field& f : m.fields) n += sizeof f + f.name.size() + f.text.size();
+  return n;
+}
+static size_t OrderBytes(const ReceivedOrder& o) {
+  size_t n = MessageBytes(o.message) + o.user.size() + o.data.size() + o.record.size() + o.error.size() +
+             o.directives.size() + o.answer.size();
+  for (const auto& [name, value] : o.fields) n += 2 * sizeof(std::string) + name.size() + value.size();
+  return n;
+}
+
 struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageListener {
   explicit Impl(GatewayOptions o)
       : options(std::move(o)),
-        commands(options.journalCapacity),
-        published(options.journalCapacity),
-        orders(options.journalCapacity),
-        trading(options.reportCapacity, options.bookCapacity) {
+        commands(options.journalCapacity, options.journalBytes, &MessageBytes),
+        published(options.journalCapacity, options.journalBytes, &MessageBytes),
+        orders(options.journalCapacity, options.journalBytes, &OrderBytes),
+        trading(options.reportCapacity, options.bookCapacity, options.tradingBytes) {
     for (const auto& u : options.users) state.users[u.id] = u;
     options.users.clear();  // the state holds the only copy
   }

@@ -97,9 +97,11 @@ struct GatewayOptions {
   // commands, users and codes, never a password.
   std::function<void(const std::string&)> log;
   size_t journalCapacity = 10000;  // per journal; the oldest entries go first
+  size_t journalBytes = 64u << 20;  // per journal, by the sizes of names and values; the oldest go first
   size_t maxSessions = 4096;       // accepted sessions remembered; the oldest go first
   size_t reportCapacity = 20000;   // reports kept for recovery; the oldest go first
   size_t bookCapacity = 10000;     // orders in the book (all users); the oldest go first
+  size_t tradingBytes = 64u << 20;  // the book's and the kept reports' bytes, each; the oldest go first
 };
 
 class GatewaySimulator {

@@ -95,10 +95,11 @@ struct GatewayTrading::Context {
   int fills = 0;
 };
 
-GatewayTrading::GatewayTrading(size_t reportCapacity, size_t bookCapacity)
+GatewayTrading::GatewayTrading(size_t reportCapacity, size_t bookCapacity, size_t maxBytes)
     : layouts_(GatewayLayouts::Shared()),
       reportCapacity_(reportCapacity == 0 ? 1 : reportCapacity),
-      bookCapacity_(bookCapacity == 0 ? 1 : bookCapacity) {}
+      bookCapacity_(bookCapacity == 0 ? 1 : bookCapacity),
+      maxBytes_(maxBytes) {}
 
 int GatewayTrading::MarketOfSubject(std::string_view subject) {
   if (subject == "TO.DMX.FUT") return kFutures;
@@ -248,9 +249,21 @@ GatewayTrading::BookEntry* GatewayTrading::FindLocked(const std::string& user, i
 
 void GatewayTrading::AddLocked(const std::string& user, int market, const std::string& orderId, BookEntry entry) {
   const std::string key = BookKey(user, market, orderId);
-  if (book_.insert_or_assign(key, std::move(entry)).second) bookOrder_.push_back(key);
-  while (bookOrder_.size() > bookCapacity_) {
-    book_.erase(bookOrder_.front());
+  entry.bytes = sizeof entry + 2 * key.size() + entry.pbno.size();
+  for (const auto& [name, value] : entry.fields) entry.bytes += 2 * sizeof(std::string) + name.size() + value.size();
+  bookBytes_ += entry.bytes;
+  auto [at, added] = book_.try_emplace(key);
+  if (added)
+    bookOrder_.push_back(key);
+  else
+    bookBytes_ -= at->second.bytes;
+  at->second = std::move(entry);
+  while (bookOrder_.size() > bookCapacity_ || (bookBytes_ > maxBytes_ && bookOrder_.size() > 1)) {
+    auto oldest = book_.find(bookOrder_.front());
+    if (oldest != book_.end()) {
+      bookBytes_ -= oldest->second.bytes;
+      book_.erase(oldest);
+    }
     bookOrder_.pop_front();
   }
 }
@@ -661,9 +674,15 @@ std::vector<GatewayAnswer> GatewayTrading::AnswerNews(const BusMessage& request)
 
 void GatewayTrading::Remember(const GatewayAnswer& report) {
   if (report.type < 0 || report.market < kFutures || report.market > kOtc) return;
+  size_t bytes = sizeof(Kept) + report.subject.size() + report.object.size() + report.user.size();
+  for (const Field& f : report.fields) bytes += sizeof f + f.name.size() + f.text.size();
   std::scoped_lock lock(mutex_);
-  kept_.push_back(Kept{report, Now().hhmmss});
-  while (kept_.size() > reportCapacity_) kept_.pop_front();
+  kept_.push_back(Kept{report, Now().hhmmss, bytes});
+  keptBytes_ += bytes;
+  while (kept_.size() > reportCapacity_ || (keptBytes_ > maxBytes_ && kept_.size() > 1)) {
+    keptBytes_ -= kept_.front().bytes;
+    kept_.pop_front();
+  }
 }
 
 std::vector<GatewayAnswer> GatewayTrading::Replay(const RecoverQuery& q) const {

@@ -67,7 +67,10 @@ struct RecoverQuery {
 
 class GatewayTrading {
  public:
-  explicit GatewayTrading(size_t reportCapacity = 20000, size_t bookCapacity = 10000);
+  // The book and the kept reports each hold at most their count and at most
+  // maxBytes of names and values (the newest entry always), the oldest going
+  // first, so that orders under huge user IDs cannot grow them without end.
+  explicit GatewayTrading(size_t reportCapacity = 20000, size_t bookCapacity = 10000, size_t maxBytes = 64u << 20);
 
   static bool IsOrderSubject(std::string_view subject);
   static int MarketOfSubject(std::string_view subject);  // -1 when none
@@ -100,10 +103,12 @@ class GatewayTrading {
     int qty = 0;
     int leaves = 0;
     int cum = 0;
+    size_t bytes = 0;  // of the key and the texts, as counted in bookBytes_
   };
   struct Kept {
     GatewayAnswer report;
     int hhmmss = 0;
+    size_t bytes = 0;  // as counted in keptBytes_
   };
   struct Context;
 
@@ -124,11 +129,14 @@ class GatewayTrading {
   const GatewayLayouts& layouts_;
   const size_t reportCapacity_;
   const size_t bookCapacity_;
+  const size_t maxBytes_;
 
   mutable std::mutex mutex_;
   std::map<std::string, BookEntry> book_;  // by user, market and order ID
   std::deque<std::string> bookOrder_;      // keys, oldest first
   std::deque<Kept> kept_;
+  size_t bookBytes_ = 0;
+  size_t keptBytes_ = 0;
   int nextOrderId_ = 1;
   int nextPbno_ = 1;
   int nextSeq_ = 1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <unordered_map>
 
 namespace gateway {
 
@@ -51,6 +52,7 @@ std::vector<GatewayUser> LoadUsersFile(const std::string& path) {
 
 std::vector<GatewayUser> ParseUsers(const std::string& text, const std::string& origin) {
   std::vector<GatewayUser> users;
+  std::unordered_map<std::string, size_t> index;  // ID to its place in users
   std::istringstream lines(text);
   std::string line;
   int number = 0;
@@ -69,13 +71,12 @@ std::vector<GatewayUser> ParseUsers(const std::string& text, const std::string& 
       if (fields[2] != "0" && fields[2] != "1") throw UsersFileError(where + ": ADMIN must be 0 or 1");
       user.admin = fields[2] == "1" ? 1 : 0;
     }
-    bool replaced = false;
-    for (auto& u : users)
-      if (u.id == user.id) {
-        u = user;
-        replaced = true;
-      }
-    if (!replaced) users.push_back(std::move(user));
+    // Indexed: a file of a hundred thousand users must not take quadratic time.
+    const auto [at, added] = index.try_emplace(user.id, users.size());
+    if (added)
+      users.push_back(std::move(user));
+    else
+      users[at->second] = std::move(user);
   }
   return users;
 }

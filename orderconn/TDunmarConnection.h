@@ -291,6 +291,10 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   std::unique_ptr<TMdListener> FListeners[kListenerSlots];
   std::unique_ptr<LogonThread> FLogonThread;
   TDeferredCall FDeferredLogoff;  // the disconnect after a refused logon
+  // Expires with this object: a caller of the listener learns whether the
+  // client destroyed the connection from inside the call.
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+  uint64_t FSessionEpoch = 0;  // counts Logoff calls (also those inside Logon and Disconnect)
 
   // ---- orders, quotes, recovery, news and reports ----------------------------
  public:

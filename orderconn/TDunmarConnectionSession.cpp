@@ -79,6 +79,7 @@ void TDunmarConnection::Logon(int32_t version, const char* id, const char* passw
 }
 
 void TDunmarConnection::Logoff() {
+  ++FSessionEpoch;
   StopLogonThread();
   FLoggedOn = false;
   FUserID = AnsiString();
@@ -144,7 +145,13 @@ void TDunmarConnection::HandleLogonReply(MTree* tree) {
     }
   }
   const int32_t connectionID = FConnectionID;
+  // The client may destroy this connection from its handler, or log off,
+  // disconnect or log on again there: the refusal's disconnect is then not
+  // this connection's to make.
+  const std::weak_ptr<int> alive = FAlive;
+  const uint64_t session = FSessionEpoch;
   if (FEventListener != nullptr) FEventListener->OnLogonReply(SafeStr(replyText), accepted, connectionID);
+  if (alive.expired() || session != FSessionEpoch) return;
   if (connectionID < 1) FDeferredLogoff.Schedule(FTimings.logoffDelayMs, [this] { Disconnect(); });
 }
 

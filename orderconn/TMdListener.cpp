@@ -12,7 +12,14 @@ TMdListener::TMdListener(TMdTransport* transport, MessageListener* listener, con
   name_.Format("Subscriber_%s_%s_%p", SafeStr(subject), SafeStr(object), static_cast<void*>(this));
   subscriber_ = std::make_unique<MSubscriber>(name_, subject_, object_);
   subscriber_->SetListener(listener);
-  app_->Subscribe(subscriber_.get());
+  try {
+    app_->Subscribe(subscriber_.get());
+  } catch (...) {
+    // The bus client already holds the subscriber when sending its
+    // registration fails; it must not keep a pointer to one about to go.
+    app_->Unsubscribe(subscriber_.get());
+    throw;
+  }
 }
 
 TMdListener::~TMdListener() { app_->Unsubscribe(subscriber_.get()); }

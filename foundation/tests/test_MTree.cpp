@@ -188,6 +188,38 @@ TEST(MTreeDecoding, InlineSizeIsKeptAsReceived) {
   EXPECT_EQ(1000, n->Size());
   EXPECT_EQ(static_cast<int32_t>(0xDEADBEEF), *static_cast<const int32_t*>(n->Value()));
   EXPECT_EQ(in.Size(), in.Position()) << "only four value bytes are read";
+  // Read as raw bytes, the value is the four bytes held, not the size declared.
+  const void* raw = nullptr;
+  int size = -1;
+  ASSERT_EQ(1, t.GetValue("v", raw, size));
+  EXPECT_EQ(raw, n->Value());
+  EXPECT_EQ(4, size);
+}
+
+TEST(MTreeDecoding, RawBytesOfAnInlineValueNeverExceedWhatItHolds) {
+  struct Case {
+    uint32_t declared;
+    uint32_t type;
+    int bytes;
+  };
+  const std::vector<Case> cases = {{0x7FFFFFFF, 5, 4}, {3, 5, 3},  {0xFFFFFFFF, 5, 0},
+                                   {4096, 2, 4},       {64, 99, 4}, {1 << 20, 16, 8}};
+  for (const Case& c : cases) {
+    Bytes b;
+    Be32(b, 1);
+    NodeHead(b, "x", c.declared, c.type);
+    if (c.type == 16)
+      Raw(b, {0x40, 0x04, 0, 0, 0, 0, 0, 0});
+    else
+      Be32(b, 7);
+    MemoryStream in = wire::Stream(b);
+    MTree t;
+    t.ReadFrom(in);
+    const void* raw = nullptr;
+    int size = -1;
+    ASSERT_EQ(1, t.GetValue("x", raw, size)) << c.type;
+    EXPECT_EQ(c.bytes, size) << "type " << c.type << " declared " << c.declared;
+  }
 }
 
 TEST(MTreeDecoding, NonPositiveCountReadsNothingMore) {

@@ -158,3 +158,25 @@ TEST_F(PInt32Test, UnopenableFileRaisesCodeMinusOne) {
     EXPECT_EQ(CodeText(-1), e.what());
   }
 }
+
+TEST_F(PInt32Test, ACounterPlantedAsALinkOrASpecialFileIsNotWrittenThrough) {
+  ASSERT_EQ(0, ::mkdir("Persistent", 0777));
+  {
+    std::ofstream victim("victim", std::ios::binary);  // a user's file, two bytes long
+    victim << "ab";
+  }
+  ASSERT_EQ(0, ::symlink("../victim", "Persistent/linked"));
+  ASSERT_EQ(0, ::mkfifo("Persistent/pipe", 0600));
+  for (const char* name : {"linked", "pipe"}) {
+    PInt32 c;
+    try {
+      c.Attach(name);
+      c.Add(1);
+      FAIL() << "attached " << name;
+    } catch (const ShareMenException& e) {
+      EXPECT_EQ(CodeText(-1), e.what()) << name;
+    }
+    EXPECT_EQ(0, c.Get()) << name;
+  }
+  EXPECT_EQ((std::vector<unsigned char>{'a', 'b'}), FileBytes("victim")) << "neither grown nor overwritten";
+}

@@ -232,6 +232,31 @@ TEST_F(GatewayAdminTest, JournalsAreBoundedButCountEverything) {
   EXPECT_FALSE(sim_->WaitCommands(6, 50ms));
 }
 
+TEST_F(GatewayAdminTest, JournalsAreBoundedByTheBytesTheyHoldAgainstAFloodOfLargeCommands) {
+  gateway::GatewayOptions options;
+  options.journalBytes = 1u << 20;
+  StartSimulator(options);
+  auto c = Session("big");
+  const std::string bulk(200 * 1024, 'x');
+  constexpr int kCommands = 20;
+  for (int i = 0; i < kCommands; ++i)
+    ASSERT_TRUE(c->Publish("OG.ADMIN", "big", {IntField("CMD", 42), IntField("N", i), TextField("BULK", bulk)}));
+  ASSERT_TRUE(sim_->WaitCommands(kCommands, kWait));
+  const auto kept = sim_->Commands();
+  size_t bytes = 0;
+  for (const auto& m : kept) bytes += m.Text("BULK").size();
+  EXPECT_LE(bytes, options.journalBytes);
+  EXPECT_GE(kept.size(), 3u) << "as many of the newest as fit";
+  EXPECT_EQ(kept.back().Int("N"), kCommands - 1);
+  EXPECT_EQ(sim_->CommandCount(), static_cast<size_t>(kCommands));
+  // One larger than the whole budget is still kept, alone.
+  const std::string huge(900 * 1024, 'y');
+  ASSERT_TRUE(c->Publish("OG.ADMIN", "big", {IntField("CMD", 43), TextField("BULK", huge)}));
+  ASSERT_TRUE(sim_->WaitCommands(kCommands + 1, kWait));
+  ASSERT_FALSE(sim_->Commands().empty());
+  EXPECT_EQ(sim_->Commands().back().Int("CMD"), 43);
+}
+
 TEST_F(GatewayAdminTest, MalformedCommandsAreJournalledAndAnsweredSafely) {
   StartSimulator();
   auto c = Session("m");

@@ -572,4 +572,25 @@ TEST(GatewayBounds, TheBookAndTheKeptReportsStayWithinTheirCapacity) {
   EXPECT_EQ(t.Replay(q).size(), 5u);
 }
 
+TEST(GatewayBounds, OrdersUnderHugeUserIdsStayWithinTheByteBudget) {
+  constexpr size_t kBudget = 1u << 20;
+  GatewayTrading t(20000, 10000, kBudget);
+  const std::string user(100 * 1024, 'u');
+  std::vector<std::string> ids;
+  for (int i = 0; i < 30; ++i) {
+    auto r = Send(t, "TO.DMX.FUT", user + ",NOFILL", FuturesOrder("01"), 41);
+    ASSERT_FALSE(r.answers.empty());
+    for (const auto& a : r.answers) t.Remember(a);
+    ids.push_back(Decoded(21002, Record(r.answers[0]))["OrderID"]);
+  }
+  EXPECT_EQ(t.Leaves(user, kFutures, ids.front()), -1) << "the oldest order left the book";
+  EXPECT_EQ(t.Leaves(user, kFutures, ids.back()), 3);
+  RecoverQuery q;
+  q.user = user;
+  const auto kept = t.Replay(q);
+  EXPECT_GE(kept.size(), 1u);
+  EXPECT_LE(kept.size() * (user.size() + kept.front().object.size()), kBudget);
+  EXPECT_EQ(Decoded(21002, Record(kept.back()))["OrderID"], ids.back()) << "the newest report stays";
+}
+
 }  // namespace

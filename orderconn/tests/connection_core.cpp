@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
@@ -381,6 +382,69 @@ TEST_F(CoreTest, PriceDecimalsFromTheLogonReply) {
   SendReply(*core, Reply{8, 0});
   EXPECT_EQ(core->GetPriceDecimals(0, 0, "MXF"), 3);
   EXPECT_EQ(core->GetPriceDecimals(1, 0, "TXO"), 1);
+}
+
+// A client that acts on the logon reply from inside its handler, as an
+// automation client's event handler would.
+class ActingListener : public RecordingListener {
+ public:
+  void OnLogonReply(const char* text, bool accepted, int connectionID) override {
+    RecordingListener::OnLogonReply(text, accepted, connectionID);
+    if (onLogon) onLogon(accepted);
+  }
+  std::function<void(bool)> onLogon;
+};
+
+TEST_F(CoreTest, TheClientMayDestroyTheConnectionFromItsLogonReplyHandler) {
+  for (const Reply& reply : {Reply{7, 0, "welcome"}, Reply{0, -1, "Wrong password"}}) {
+    ActingListener listener;
+    std::unique_ptr<TDunmarConnection> core = NewCore("Gone", &listener);
+    listener.onLogon = [&](bool) { core.reset(); };
+    core->Logon(20000, "U1", "pw", "1234567", 2);
+    SendReply(*core, reply);
+    EXPECT_EQ(core, nullptr);
+    coretest::PumpFor(std::chrono::milliseconds(300));  // past the refusal's delay
+    EXPECT_EQ(listener.Count("logon"), 1);
+    EXPECT_EQ(listener.Count("disconnected"), 0);
+  }
+}
+
+TEST_F(CoreTest, ALogonFromTheRefusalHandlerIsNotEndedByTheRefusalsDisconnect) {
+  ActingListener listener;
+  auto core = NewCore("Retry", &listener);
+  listener.onLogon = [&](bool accepted) {
+    if (!accepted) core->Logon(20000, "U2", "pw", "1234567", 2);
+  };
+  core->Logon(20000, "U1", "wrong", "1234567", 2);
+  SendReply(*core, Reply{0, -1, "Wrong password"});
+  ASSERT_EQ(listener.Count("logon"), 1);
+  coretest::PumpFor(std::chrono::milliseconds(400));  // well past the refusal's delay of 100 ms
+  EXPECT_STREQ(core->UserID().c_str(), "U2") << "the new logon is still pending";
+  EXPECT_TRUE(core->HasSubscription("OG.ADMIN", core->SessionKey().c_str()));
+  SendReply(*core, Reply{9, 0});
+  EXPECT_TRUE(core->IsLoggedOn());
+}
+
+TEST_F(CoreTest, TablesSentAsInlineValuesOfAHugeDeclaredSizeReadOnlyTheirOwnBytes) {
+  auto core = NewCore();
+  core->Logon(20000, "U1", "pw", "1234567", 2);
+  SendReply(*core, Reply{7, 0, nullptr, kFuturesTable, kOptionsTable});
+  ASSERT_EQ(core->GetPriceDecimals(0, 0, "MXF"), 3);
+  // A gateway (or any bus client under the key) declares sizes far beyond
+  // the four or eight bytes such a node holds.
+  UFC::MTree reply;
+  reply.AddInt("CMD", 10002);
+  reply.AddInt("CID", 8);
+  const int32_t number = 0x31335846;
+  const double real = 1.5;
+  reply.Add(new UFC::MNode("FUT", 5, 0x7FFFFFF0, &number));
+  reply.Add(new UFC::MNode("OPT", 16, 1 << 20, &real));
+  core->OnMessage("OG.ADMIN", core->SessionKey(), &reply);
+  ASSERT_TRUE(core->IsLoggedOn());
+  EXPECT_EQ(core->ConnectionID(), 8);
+  // Their few raw bytes are no table: decimals fall back.
+  EXPECT_EQ(core->GetPriceDecimals(0, 0, "MXF"), 2);
+  EXPECT_EQ(core->GetPriceDecimals(1, 0, "TXO"), 3);
 }
 
 TEST_F(CoreTest, TheListenerLockIsReleasedWhenTheListenerRaises) {

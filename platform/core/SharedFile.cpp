@@ -12,8 +12,15 @@ SharedFile::~SharedFile() { Close(); }
 
 SharedFileStep SharedFile::Open(const char* path, size_t size) {
   Close();
-  const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a link, and only a plain file: a counter planted as a link
+  // to another file (or a device) must not have its bytes overwritten.
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) return SharedFileStep::Open;
+  struct stat kind {};
+  if (::fstat(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
+    ::close(fd);
+    return SharedFileStep::Open;
+  }
   // flock, not fcntl locks: only flock excludes a second open in this process.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

@@ -15,8 +15,9 @@ class SharedFile {
   SharedFile(const SharedFile&) = delete;
   SharedFile& operator=(const SharedFile&) = delete;
 
-  // Opens or creates path, locks it against every other open (in this process
-  // or another), grows it to at least size bytes and maps size bytes. On
+  // Opens or creates path (a regular file, never through a symbolic link),
+  // locks it against every other open (in this process or another), grows it
+  // to at least size bytes and maps size bytes. On
   // failure everything opened so far is released and the failing step given.
   SharedFileStep Open(const char* path, size_t size);
   // Writes the mapped bytes back to the file.

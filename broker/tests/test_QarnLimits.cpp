@@ -1,0 +1,213 @@
+// The broker driven turn by turn in this thread, its clients on socket
+// pairs: who receives what, and how much unfinished input it holds.
+#include "broker/QarnBroker.h"
+#include "broker/tests/RawFrames.h"
+#include "foundation/FerkHeader.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using rawbus::Bytes;
+
+namespace {
+
+// One client: the test's end of a socket pair whose other end the broker holds.
+struct End {
+  int fd = -1;
+  Bytes out;     // not yet taken by the socket
+  Bytes in;      // received, not yet parsed
+  std::vector<std::string> subjects;  // of the data frames received
+  int closed = 0;
+
+  void Write() {
+    while (!out.empty()) {
+      const ssize_t n = send(fd, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n <= 0) return;
+      out.erase(out.begin(), out.begin() + n);
+    }
+  }
+  void Read() {
+    unsigned char chunk[65536];
+    while (true) {
+      const ssize_t n = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n == 0) closed = 1;
+      if (n <= 0) break;
+      in.insert(in.end(), chunk, chunk + n);
+    }
+    while (in.size() >= 20) {
+      const size_t size = static_cast<size_t>(UFC::DecodeInt32(in.data() + 12));
+      if (in.size() < 20 + size) break;
+      if (UFC::DecodeInt32(in.data()) == 64) {
+        const size_t length = static_cast<size_t>(UFC::DecodeInt32(in.data() + 20));
+        subjects.emplace_back(reinterpret_cast<const char*>(in.data() + 24), length - 1);
+      }
+      in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(20 + size));
+    }
+  }
+};
+
+class QarnLimitsTest : public ::testing::Test {
+ protected:
+  void Make(qarn::QarnOptions options) { broker_ = std::make_unique<qarn::QarnBroker>(options); }
+
+  End& Add(const std::string& name) {
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    fcntl(pair[0], F_SETFL, O_NONBLOCK);
+    broker_->AddPeer(pair[0], 0x7F000001, name);
+    ends_.push_back(std::make_unique<End>());
+    ends_.back()->fd = pair[1];
+    Queue(*ends_.back(), rawbus::Hello(name));
+    return *ends_.back();
+  }
+  void Queue(End& end, const Bytes& bytes) { end.out.insert(end.out.end(), bytes.begin(), bytes.end()); }
+  // Turns until nothing moves for a few of them.
+  void Settle() {
+    int still = 0;
+    for (int i = 0; i < 10000 && still < 5; ++i) {
+      size_t before = 0, after = 0;
+      for (auto& e : ends_) before += e->out.size() + e->in.size() + e->subjects.size();
+      for (auto& e : ends_) e->Write();
+      broker_->Turn(std::chrono::milliseconds(0));
+      for (auto& e : ends_) e->Read();
+      for (auto& e : ends_) after += e->out.size() + e->in.size() + e->subjects.size();
+      still = before == after ? still + 1 : 0;
+    }
+  }
+  void TearDown() override {
+    for (auto& e : ends_) close(e->fd);
+  }
+
+  std::unique_ptr<qarn::QarnBroker> broker_ = std::make_unique<qarn::QarnBroker>(qarn::QarnOptions{});
+  std::vector<std::unique_ptr<End>> ends_;
+};
+
+Bytes Small(const std::string& subject, const std::string& object, int n) {
+  UFC::MTree tree;
+  tree.AddInt("N", n);
+  return rawbus::Data(subject, object, tree);
+}
+
+// Registrations and publishes with "all" on either side, as the index must
+// answer them without looking at every registration.
+TEST_F(QarnLimitsTest, RoutesEveryCombinationOfAll) {
+  const std::map<std::string, std::pair<std::string, std::string>> registrations = {
+      {"A", {"S", "x"}}, {"B", {"S", "all"}}, {"C", {"all", "x"}},
+      {"D", {"all", "all"}}, {"E", {"T", "x"}}, {"F", {"S", "y"}},
+  };
+  std::map<std::string, End*> clients;
+  for (const auto& [name, pair] : registrations) {
+    clients[name] = &Add(name);
+    Queue(*clients[name], rawbus::Regist({pair}));
+  }
+  End& publisher = Add("P");
+  Queue(publisher, rawbus::Regist({{"all", "all"}}));  // never gets its own frames
+  Settle();
+  struct Case {
+    std::string subject, object;
+    std::set<std::string> receivers;
+  };
+  const std::vector<Case> cases = {
+      {"S", "x", {"A", "B", "C", "D"}},
+      {"S", "y", {"B", "D", "F"}},
+      {"all", "x", {"A", "B", "C", "D", "E"}},
+      {"S", "all", {"A", "B", "C", "D", "F"}},
+      {"all", "all", {"A", "B", "C", "D", "E", "F"}},
+      {"U", "z", {"D"}},
+  };
+  for (const auto& c : cases) {
+    for (auto& e : ends_) e->subjects.clear();
+    Queue(publisher, Small(c.subject, c.object, 1));
+    Settle();
+    std::set<std::string> got;
+    for (const auto& [name, end] : clients) {
+      EXPECT_LE(end->subjects.size(), 1u) << name;
+      if (!end->subjects.empty()) got.insert(name);
+    }
+    EXPECT_EQ(got, c.receivers) << c.subject << "/" << c.object;
+    EXPECT_TRUE(publisher.subjects.empty());
+  }
+
+  // A pair registered twice needs two unregistrations; a client that goes takes its own along.
+  End& twice = *clients["A"];
+  Queue(twice, rawbus::Regist({{"S", "x"}}));
+  Queue(twice, rawbus::Unregist("S", "x"));
+  Queue(*clients["D"], rawbus::Header(72, 0));
+  Settle();
+  EXPECT_EQ(broker_->Clients(), registrations.size());
+  for (int round = 0; round < 2; ++round) {
+    for (auto& e : ends_) e->subjects.clear();
+    Queue(publisher, Small("S", "x", 2));
+    Settle();
+    EXPECT_EQ(twice.subjects.size(), round == 0 ? 1u : 0u);
+    EXPECT_TRUE(clients["D"]->subjects.empty());
+    Queue(twice, rawbus::Unregist("S", "x"));
+    Settle();  // handled before the next frame: clients are read in no fixed order
+  }
+}
+
+// Clients that each send most of a large frame share one allowance: those
+// beyond it wait unread, nobody is dropped, every frame arrives once the
+// senders finish, and the room is given back.
+TEST_F(QarnLimitsTest, UnfinishedLargeFramesShareABoundedAllowance) {
+  qarn::QarnOptions options;
+  options.maxPendingInput = 3u << 20;
+  Make(options);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"BIG", "all"}}));
+  constexpr int kSenders = 6;
+  std::vector<End*> senders;
+  std::vector<Bytes> frames;
+  for (int i = 0; i < kSenders; ++i) {
+    senders.push_back(&Add("BIG" + std::to_string(i)));
+    frames.push_back(rawbus::DataOfSize("BIG", 1000000, i));
+    Queue(*senders.back(), Bytes(frames.back().begin(), frames.back().end() - 1));
+  }
+  Settle();
+  const size_t bound = options.maxPendingInput + (kSenders + 1) * 2 * qarn::QarnBroker::kReadBudget;
+  EXPECT_LE(broker_->InputHeld(), bound);
+  EXPECT_GT(broker_->InputHeld(), 2000000u);  // some of them are held meanwhile
+  EXPECT_TRUE(subscriber.subjects.empty());
+
+  for (int i = 0; i < kSenders; ++i) Queue(*senders[static_cast<size_t>(i)], Bytes(1, frames[static_cast<size_t>(i)].back()));
+  Settle();
+  EXPECT_EQ(subscriber.subjects.size(), static_cast<size_t>(kSenders));
+  EXPECT_EQ(broker_->Clients(), static_cast<size_t>(kSenders + 1));
+  EXPECT_LE(broker_->InputHeld(), (kSenders + 1) * 2 * qarn::QarnBroker::kReadBudget);
+}
+
+// Room held for a frame that never comes is given back when its sender
+// goes: the one waiting behind gets it.
+TEST_F(QarnLimitsTest, ALeavingSenderGivesItsRoomBack) {
+  qarn::QarnOptions options;
+  options.maxPendingInput = 1;  // raised to one largest frame
+  Make(options);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"BIG", "all"}}));
+  const Bytes frame = rawbus::DataOfSize("BIG", 1000000, 1);
+  std::vector<End*> leaving;
+  for (int i = 0; i < 3; ++i) {
+    leaving.push_back(&Add("GONE" + std::to_string(i)));
+    Queue(*leaving.back(), Bytes(frame.begin(), frame.end() - 1));
+  }
+  Settle();
+  End& last = Add("LAST");  // behind them all
+  Queue(last, Bytes(frame.begin(), frame.end() - 1));
+  Settle();
+  EXPECT_LE(broker_->InputHeld(), static_cast<size_t>(UFC::FerkHeader::kMaxFrameSize) + 5 * 2 * qarn::QarnBroker::kReadBudget);
+  for (End* end : leaving) shutdown(end->fd, SHUT_RDWR);
+  Queue(last, Bytes(1, frame.back()));
+  Settle();
+  EXPECT_EQ(subscriber.subjects.size(), 1u);
+  EXPECT_EQ(broker_->Clients(), 2u);
+}
+
+}  // namespace
