@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 namespace UFC {
@@ -155,16 +156,24 @@ int MApp::Disconnect() {
 // this without a readiness wait first, so the read below is where it sleeps.
 int MApp::OnReceive(PClientSocket* socket) {
   try {
+    std::exception_ptr malformed;
     {
       PLockObject lock(&socket->ReceiveLock());  // one lock for the whole read
       reader_.Fill(*socket);
       std::unique_ptr<FerkHeader> frame;
-      while (reader_.Next(frame))
-        if (frame != nullptr) received_.push_back(std::move(frame));  // null: bad checksum or unknown act, logged
+      try {
+        while (reader_.Next(frame))
+          if (frame != nullptr) received_.push_back(std::move(frame));  // null: bad checksum or unknown act, logged
+      } catch (const Exception&) {
+        // The frames that came before a malformed one are whole: they are
+        // handled before the connection is given up.
+        malformed = std::current_exception();
+      }
     }
     for (auto& frame : received_) Dispatch(socket, std::move(frame));
     received_.clear();
     QueuePendingData();
+    if (malformed) std::rethrow_exception(malformed);
     return 1;
   } catch (const Exception& e) {
     received_.clear();
@@ -214,9 +223,11 @@ void MApp::QueuePendingData() {
   if (pendingData_.empty()) return;
   // The bus's own frames go ahead of the waiting data; a frame that finds no
   // room within the wait is dropped.
+  // Waits for room stop once the connection they came by is closed.
   queue_.PushAll(
       pendingData_.data(), static_cast<int>(pendingData_.size()), kQueueWaitSeconds,
-      [](DataMessage* data) { return data->Subject() == QARN_SUBJECT; }, [](DataMessage* data) { delete data; });
+      [](DataMessage* data) { return data->Subject() == QARN_SUBJECT; }, [](DataMessage* data) { delete data; },
+      [this] { return socket_->IsConnected() && socket_->Generation() == reader_.Generation(); });
   pendingData_.clear();
 }
 

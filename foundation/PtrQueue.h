@@ -60,17 +60,22 @@ class PtrQueue {
   // Inserts n items in their order under one lock, each at the front when
   // front(item) says so, waiting up to seconds for room for each one that
   // finds the queue full; drop(item) gets those for which no room came.
-  template <class Front, class Drop>
-  void PushAll(T* const* items, int n, int seconds, Front front, Drop drop) {
+  // Once a wait has run out and keepWaiting() says false, the rest that find
+  // no room are dropped at once: n waits in a row must not hold up whoever
+  // gave up on them (a closed connection's frames, a shutdown).
+  template <class Front, class Drop, class KeepWaiting>
+  void PushAll(T* const* items, int n, int seconds, Front front, Drop drop, KeepWaiting keepWaiting) {
     std::unique_lock lock(mutex_);
     bool wake = false;  // went from empty to non-empty since the last wake-up
+    bool givenUp = false;
     for (int i = 0; i < n; ++i) {
       if (count_ >= Capacity()) {
         if (wake) items_.notify_all();  // the pump must drain while we wait
         wake = false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        if (!space_.wait_until(lock, deadline, [this] { return count_ < Capacity(); })) {
+        if (givenUp || !space_.wait_until(lock, deadline, [this] { return count_ < Capacity(); })) {
           drop(items[i]);
+          givenUp = givenUp || !keepWaiting();
           continue;
         }
       }

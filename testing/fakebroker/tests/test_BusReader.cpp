@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using UFC::FerkHeader;
@@ -142,6 +145,24 @@ TEST_F(BusReaderTest, ABrokerGoneMidFrameIsStatus2AndTheCutFrameIsNotDelivered) 
   EXPECT_EQ(Ns(), std::vector<int>{1});
 }
 
+TEST_F(BusReaderTest, FramesAheadOfABodySizeOutOfRangeInTheSameReadAreDelivered) {
+  for (const int size : {-1, FerkHeader::kMaxReceivedBody + 1}) {
+    SCOPED_TRACE(size);
+    recorder_.Locked([&] {
+      recorder_.messages.clear();
+      recorder_.statuses.clear();
+      return recorder_.connected = 0;
+    });
+    ConnectAndAck();
+    const Bytes bad = FakeBroker::HeaderBytes(FerkHeader::kData, 0, 0, size, FerkHeader::kData + size);
+    broker_.SendRaw(Concat({Data(1), Data(2), bad}));
+    ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.HasStatus(UFC::MApp::kStatusReceive); }));
+    ASSERT_TRUE(WaitCount(2));
+    EXPECT_EQ(Ns(), (std::vector<int>{1, 2}));
+    ASSERT_TRUE(broker_.WaitClientClosed());
+  }
+}
+
 TEST_F(BusReaderTest, BytesLeftByAnEarlierConnectionAreNoPartOfTheNext) {
   ConnectAndAck();
   const Bytes cut = Data(1);
@@ -167,6 +188,65 @@ TEST_F(BusReaderTest, OurOwnDisconnectIsNoFailureOfTheConnection) {
   EXPECT_EQ(log.Count(" The connection has been gracefully closed."), 0);
   EXPECT_EQ(log.Count(" Qarn received data failed:the connection has been gracefully closed"), 0);
   EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty() && recorder_.disconnected == 1; }));
+}
+
+// With the pump held by a listener, each frame of a read waits for room in
+// turn; once the connection they came by is closed the rest of the read must
+// not go on waiting, or the reader stays deaf to the next connection for as
+// many waits as the read held frames.
+TEST(BusReaderStalled, FramesOfAClosedConnectionStopWaitingForRoom) {
+  TempDir dir;
+  FakeBroker broker;
+  Recorder recorder;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  recorder.gate = [&](const Received&) {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return release; });
+  };
+  UFC::MSubscriber subscriber("sub", "S", "all");
+  auto app = std::make_unique<UFC::MApp>(broker.Port(), 8192);
+  app->SetApplicationName("TR");
+  app->SetListener(&recorder);
+  subscriber.SetListener(&recorder);
+  app->Subscribe(&subscriber);
+  auto pump = std::make_unique<Pump>(*app);
+  const auto connect = [&] {
+    ASSERT_EQ(app->Connect(10), 1);
+    ASSERT_TRUE(broker.Accept());
+    ASSERT_TRUE(broker.ExpectAct(FerkHeader::kConnect));
+    broker.SendHeader(FerkHeader::kConnectAck);
+  };
+  const auto unblock = [&] {
+    {
+      std::scoped_lock lock(mutex);
+      release = true;
+    }
+    released.notify_all();
+  };
+  // Released before the pump and the client go, whatever fails below.
+  const std::unique_ptr<void, std::function<void(void*)>> guard(&release, [&](void*) { unblock(); });
+  connect();
+  ASSERT_TRUE(recorder.WaitFor([&] { return recorder.connected == 1; }));
+  ASSERT_TRUE(broker.ExpectAct(FerkHeader::kRegist));
+
+  const Bytes one = Data(1);
+  Bytes burst;
+  for (int i = 0; i < UFC::MApp::kQueueCapacity + 50; ++i) burst.insert(burst.end(), one.begin(), one.end());
+  broker.SendRaw(burst);
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (app->QueuedCount() < UFC::MApp::kQueueCapacity && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(app->QueuedCount(), UFC::MApp::kQueueCapacity);
+
+  recorder.Locked([&] { return recorder.connected = 0; });
+  ASSERT_EQ(app->Disconnect(), 1);
+  ASSERT_TRUE(broker.WaitClientClosed());
+  connect();
+  // The current wait may run out first (10 seconds); not one wait per frame.
+  EXPECT_TRUE(recorder.WaitFor([&] { return recorder.connected == 1; },
+                               std::chrono::seconds(4 * UFC::MApp::kQueueWaitSeconds)));
 }
 
 }  // namespace
