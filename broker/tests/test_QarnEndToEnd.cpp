@@ -1,4 +1,5 @@
 // Bus clients through the real qarn broker on loopback.
+#include "broker/tests/QarnClient.h"
 #include "broker/tests/QarnProcess.h"
 #include "foundation/FerkHeader.h"
 #include "foundation/MApp.h"
@@ -22,30 +23,8 @@ using namespace bustest;
 namespace {
 
 // One bus client with its pump and its subscriptions.
-struct Client {
-  Client(int port, const char* name) : app(std::make_unique<UFC::MApp>(port, 8192)) {
-    app->SetApplicationName(name);
-    app->SetListener(&recorder);
-    pump = std::make_unique<Pump>(*app);
-  }
-  ~Client() {
-    pump.reset();
-    app.reset();
-  }
-  void Subscribe(const char* subject, const char* object) {
-    subscribers.push_back(std::make_unique<UFC::MSubscriber>("sub", subject, object));
-    subscribers.back()->SetListener(&recorder);
-    app->Subscribe(subscribers.back().get());
-  }
-  void Unsubscribe(const char* subject, const char* object) {
-    for (auto& s : subscribers)
-      if (std::string(s->Subject().c_str()) == subject && std::string(s->Object().c_str()) == object)
-        app->Unsubscribe(s.get());
-  }
-  bool Connect() {
-    if (app->Connect(10) != 1) return false;
-    return recorder.WaitFor([&] { return recorder.connected >= 1; });
-  }
+struct Client : QarnClient {
+  using QarnClient::QarnClient;
   int Publish(const char* subject, const char* object, int n) {
     UFC::MTree tree;
     return app->Publish(subject, object, *MakeTree(tree, n), 0);
@@ -61,11 +40,6 @@ struct Client {
   bool WaitCount(size_t count, std::chrono::seconds limit = std::chrono::seconds(60)) {
     return recorder.WaitFor([&] { return recorder.messages.size() >= count; }, limit);
   }
-
-  Recorder recorder;
-  std::unique_ptr<UFC::MApp> app;
-  std::unique_ptr<Pump> pump;
-  std::vector<std::unique_ptr<UFC::MSubscriber>> subscribers;
 };
 
 class QarnTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The real qarn program against clients that flood, lie about sizes, never
 // read or register without end: the well-behaved clients beside them must
 // keep being served, and the broker must stay up and small.
+#include "broker/tests/QarnClient.h"
 #include "broker/tests/RawFrames.h"
 #include "foundation/MApp.h"
 #include "foundation/MSubscriber.h"
@@ -147,25 +148,8 @@ class Broker {
 };
 
 // One bus client with its pump.
-struct Client {
-  Client(int port, const char* name) : app(std::make_unique<UFC::MApp>(port, 8192)) {
-    app->SetApplicationName(name);
-    app->SetListener(&recorder);
-    pump = std::make_unique<Pump>(*app);
-  }
-  ~Client() {
-    pump.reset();
-    app.reset();
-  }
-  void Subscribe(const char* subject, const char* object) {
-    subscribers.push_back(std::make_unique<UFC::MSubscriber>("sub", subject, object));
-    subscribers.back()->SetListener(&recorder);
-    app->Subscribe(subscribers.back().get());
-  }
-  bool Connect() {
-    if (app->Connect(10) != 1) return false;
-    return recorder.WaitFor([&] { return recorder.connected >= 1; });
-  }
+struct Client : QarnClient {
+  using QarnClient::QarnClient;
   int Publish(const char* subject, int n) {
     UFC::MTree tree;
     return app->Publish(subject, "o", *MakeTree(tree, n), 0);
@@ -189,11 +173,6 @@ struct Client {
   bool Quiet() {
     return recorder.Locked([&] { return recorder.statuses.empty(); });
   }
-
-  Recorder recorder;
-  std::unique_ptr<UFC::MApp> app;
-  std::unique_ptr<Pump> pump;
-  std::vector<std::unique_ptr<UFC::MSubscriber>> subscribers;
 };
 
 class QarnHostileTest : public ::testing::Test {
