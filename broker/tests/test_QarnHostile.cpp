@@ -175,6 +175,25 @@ struct Client : QarnClient {
   }
 };
 
+// The tree of flood frame number n: about 60 KB, padded with `pad`.
+UFC::MTree& FloodTree(UFC::MTree& tree, int n, char pad) {
+  const std::string padding(60000, pad);
+  tree.AddInt("N", n);
+  tree.Add(new UFC::MNode("PAD", padding.c_str()));
+  return tree;
+}
+
+// Frames 0 .. count-1 of a flood on `subject`, one after another.
+rawbus::Bytes FloodFrames(const char* subject, int count, char pad) {
+  rawbus::Bytes all;
+  for (int i = 0; i < count; ++i) {
+    UFC::MTree tree;
+    const rawbus::Bytes frame = rawbus::Data(subject, "o", FloodTree(tree, i, pad));
+    all.insert(all.end(), frame.begin(), frame.end());
+  }
+  return all;
+}
+
 class QarnHostileTest : public ::testing::Test {
  protected:
   void Start(std::vector<std::string> extra = {}, std::vector<std::pair<int, rlim_t>> limits = {},
@@ -222,14 +241,11 @@ TEST_F(QarnHostileTest, AFloodReachesAReadingSubscriberWholeAndOthersAreServed) 
 
   // Encoded beforehand, so that nothing slows the sender but the broker.
   constexpr int kFrames = 1500, kPerSend = 50;
-  const std::string padding(60000, 'f');
   std::vector<rawbus::Bytes> batches;
   for (int i = 0; i < kFrames; ++i) {
     if (i % kPerSend == 0) batches.emplace_back();
     UFC::MTree tree;
-    tree.AddInt("N", i);
-    tree.Add(new UFC::MNode("PAD", padding.c_str()));
-    const rawbus::Bytes frame = rawbus::Data("FLOOD", "o", tree);
+    const rawbus::Bytes frame = rawbus::Data("FLOOD", "o", FloodTree(tree, i, 'f'));
     batches.back().insert(batches.back().end(), frame.begin(), frame.end());
   }
   Raw flooder(port_);
@@ -276,15 +292,7 @@ TEST_F(QarnHostileTest, ASlowReaderHoldsBackTheFlooderInsteadOfBeingDropped) {
   ASSERT_EQ(slow.Next().subject, "FLOOD");  // the registration stands
 
   constexpr int kFrames = 250;  // 15 MB, well above the bound
-  rawbus::Bytes all;
-  const std::string padding(60000, 's');
-  for (int i = 0; i < kFrames; ++i) {
-    UFC::MTree tree;
-    tree.AddInt("N", i);
-    tree.Add(new UFC::MNode("PAD", padding.c_str()));
-    const rawbus::Bytes frame = rawbus::Data("FLOOD", "o", tree);
-    all.insert(all.end(), frame.begin(), frame.end());
-  }
+  const rawbus::Bytes all = FloodFrames("FLOOD", kFrames, 's');
   std::atomic<bool> sent{false};
   std::thread flood([&] { sent = flooder.Send(all); });
   int received = 0;
@@ -320,15 +328,7 @@ TEST_F(QarnHostileTest, ATrickleReaderDoesNotThrottleThePublishers) {
   // 36 MB: more than the trickle reader's bound and socket buffers together,
   // and far more than it reads within the wait below.
   constexpr int kFrames = 600;
-  rawbus::Bytes all;
-  const std::string padding(60000, 't');
-  for (int i = 0; i < kFrames; ++i) {
-    UFC::MTree tree;
-    tree.AddInt("N", i);
-    tree.Add(new UFC::MNode("PAD", padding.c_str()));
-    const rawbus::Bytes frame = rawbus::Data("FLOOD", "o", tree);
-    all.insert(all.end(), frame.begin(), frame.end());
-  }
+  const rawbus::Bytes all = FloodFrames("FLOOD", kFrames, 't');
   std::atomic<bool> stop{false};
   std::atomic<size_t> trickled{0};
   std::thread reader([&] {
@@ -630,12 +630,9 @@ TEST_F(QarnHostileTest, TheBacklogDropLineCountsTheFrameThatPassedTheBound) {
   ASSERT_EQ(stuck.Next().act, 70);
   ASSERT_TRUE(stuck.Send(rawbus::Regist({{"FLOW", "all"}})));
   auto pub = Connected("P");
-  const std::string padding(60000, 'q');
   for (int i = 0; i < 2000 && broker_->Log().find("above the bound") == std::string::npos; ++i) {
     UFC::MTree tree;
-    tree.AddInt("N", i);
-    tree.Add(new UFC::MNode("PAD", padding.c_str()));
-    ASSERT_EQ(pub->app->Publish("FLOW", "o", tree, 0), 1);
+    ASSERT_EQ(pub->app->Publish("FLOW", "o", FloodTree(tree, i, 'q'), 0), 1);
   }
   ASSERT_TRUE(broker_->WaitLog("above the bound"));
   std::smatch match;
