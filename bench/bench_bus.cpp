@@ -21,6 +21,7 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -69,6 +70,19 @@ class BrokerOnce {
 
 double ProcessCpu() { return BrokerOnce::ThreadCpu(CLOCK_PROCESS_CPUTIME_ID); }
 
+// Times a thread of this process has gone to sleep (voluntary context switches).
+long Sleeps(pid_t tid) {
+  if (tid <= 0) return 0;
+  std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/status").c_str(), "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long n = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
+  std::fclose(f);
+  return n;
+}
+
 // A bus client that notes the CPU clock of its socket's receive thread.
 class TimedApp : public UFC::MApp {
  public:
@@ -76,6 +90,7 @@ class TimedApp : public UFC::MApp {
   int OnReceive(UFC::PClientSocket* socket) override {
     if (!haveClock_.load(std::memory_order_acquire)) {
       pthread_getcpuclockid(pthread_self(), &receiveClock_);
+      receiveTid_ = static_cast<pid_t>(::syscall(SYS_gettid));
       haveClock_.store(true, std::memory_order_release);
     }
     return MApp::OnReceive(socket);
@@ -83,10 +98,12 @@ class TimedApp : public UFC::MApp {
   double ReceiveCpu() const {
     return haveClock_.load(std::memory_order_acquire) ? BrokerOnce::ThreadCpu(receiveClock_) : 0.0;
   }
+  long ReceiveSleeps() const { return haveClock_.load(std::memory_order_acquire) ? Sleeps(receiveTid_) : 0; }
 
  private:
   std::atomic<bool> haveClock_{false};
   clockid_t receiveClock_{};
+  pid_t receiveTid_ = 0;
 };
 
 // Counts deliveries; the waiting thread is woken only once its count is
@@ -140,7 +157,10 @@ class Node {
     app_.SetListener(&counter_);
     subscriber_.SetListener(&counter_);
     app_.Subscribe(&subscriber_);
-    pump_ = std::thread([this] { app_.Start(0); });
+    pump_ = std::thread([this] {
+      pumpTid_.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+      app_.Start(0);
+    });
     pthread_getcpuclockid(pump_.native_handle(), &pumpClock_);
     while (!app_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     app_.Connect(10);
@@ -156,11 +176,15 @@ class Node {
   double ReceivingCpu() const { return app_.ReceiveCpu() + PumpCpu(); }
   double ReceiveCpu() const { return app_.ReceiveCpu(); }
   double PumpCpu() const { return BrokerOnce::ThreadCpu(pumpClock_); }
+  // Times the receive and pump threads went to sleep.
+  long ReceivingSleeps() const { return app_.ReceiveSleeps() + PumpSleeps(); }
+  long PumpSleeps() const { return Sleeps(pumpTid_.load()); }
 
  private:
   Counter counter_;
   TimedApp app_;
   clockid_t pumpClock_{};
+  std::atomic<pid_t> pumpTid_{0};
   UFC::MSubscriber subscriber_;
   std::thread pump_;
 };
@@ -207,9 +231,12 @@ void Throughput(benchmark::State& state) {
   UFC::MTree tree;
   FrameTree(tree, subject);
   double receiving = 0, pumping = 0;
+  long sleeps = 0, pumpSleeps = 0;
   for (auto& s : subscribers) {
     receiving -= s->ReceiveCpu();
     pumping -= s->PumpCpu();
+    sleeps -= s->ReceivingSleeps();
+    pumpSleeps -= s->PumpSleeps();
   }
   double client = BrokerOnce::Get().CpuSeconds() - ProcessCpu();
   long sent = 0;
@@ -221,6 +248,8 @@ void Throughput(benchmark::State& state) {
   for (auto& s : subscribers) {
     receiving += s->ReceiveCpu();
     pumping += s->PumpCpu();
+    sleeps += s->ReceivingSleeps();
+    pumpSleeps += s->PumpSleeps();
   }
   client += ProcessCpu() - BrokerOnce::Get().CpuSeconds();
   const double deliveries = static_cast<double>(sent) * subscriberCount;
@@ -230,6 +259,8 @@ void Throughput(benchmark::State& state) {
   state.counters["recv_us"] = receiving * 1e6 / deliveries;
   state.counters["pump_us"] = pumping * 1e6 / deliveries;
   state.counters["client_cpu_us"] = client * 1e6 / deliveries;
+  state.counters["sub_sleeps"] = static_cast<double>(sleeps) / deliveries;
+  state.counters["pump_sleeps"] = static_cast<double>(pumpSleeps) / deliveries;
   state.SetLabel("200-byte frames; cpu per delivery");
 }
 BENCHMARK(Throughput)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -396,6 +427,10 @@ void Summary(const bench::Recorder& r) {
     const std::string run = std::string("Throughput/") + n + "/real_time";
     std::printf("  1 -> %-2s CPU per delivered frame: subscriber (receive + pump) %.2f us (goal <= 1); all client threads %.2f us\n",
                 n, r.Get(run, "sub_cpu_us"), r.Get(run, "client_cpu_us"));
+    // A thread that outruns its sender sleeps between frames; each sleep and
+    // wake-up is paid in the figure above.
+    std::printf("         subscriber sleeps per delivered frame: %.3f (pump %.3f)\n", r.Get(run, "sub_sleeps"),
+                r.Get(run, "pump_sleeps"));
   }
   const std::string rt = "RoundTrip/iterations:5000/real_time";
   std::printf("  round trip: p50 %.0f us, p99 %.0f us (goal: no worse than before)\n", r.Get(rt, "p50_us"),

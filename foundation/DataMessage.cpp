@@ -7,6 +7,8 @@
 #include "foundation/PLockObject.h"
 #include "foundation/PSocket.h"
 
+#include <cstring>
+
 namespace UFC {
 
 DataMessage::DataMessage(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree)
@@ -26,6 +28,36 @@ DataMessage::DataMessage(int id, int sender, std::unique_ptr<MemoryStream> body)
 }
 
 DataMessage::~DataMessage() = default;
+
+namespace {
+
+// Reads a name as AnsiString::ReadFrom does, but keeps the one held when the
+// wire carries the same text: a stream of one subject allocates nothing.
+void ReadName(MemoryStream& body, AnsiString& name) {
+  const int at = body.Position();
+  const int left = body.Size() - at;
+  if (left >= 4 && name.Length() > 0) {
+    const unsigned char* p = body.Data() + at;
+    const uint32_t wireLength = static_cast<uint32_t>(DecodeInt32(p));
+    if (wireLength == static_cast<uint32_t>(name.Length()) + 1 && wireLength <= static_cast<uint32_t>(left - 4) &&
+        std::memcmp(p + 4, name.c_str(), wireLength - 1) == 0) {
+      body.Seek(at + 4 + static_cast<int>(wireLength), 0);
+      return;
+    }
+  }
+  name.ReadFrom(body);
+}
+
+}  // namespace
+
+void DataMessage::Refill(int id, int sender, const unsigned char* body, int size) {
+  id_ = id;
+  sender_ = sender;
+  body_->Assign(body, size);
+  ReadName(*body_, subject_);
+  ReadName(*body_, object_);
+  treeOffset_ = body_->Position();
+}
 
 void DataMessage::GetTree(MTree& tree) const {
   body_->Seek(treeOffset_, 0);

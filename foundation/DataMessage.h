@@ -18,6 +18,10 @@ class DataMessage : public FerkHeader {
   DataMessage(int id, int sender, std::unique_ptr<MemoryStream> body);
   ~DataMessage() override;
 
+  // Becomes the message of another received body, reusing this one's
+  // buffers; raises Exception as the receiving constructor does.
+  void Refill(int id, int sender, const unsigned char* body, int size);
+
   const AnsiString& Subject() const { return subject_; }
   const AnsiString& Object() const { return object_; }
   // Decodes the tree into the given one, as often as asked. Raises Exception

@@ -107,6 +107,11 @@ int FerkHeader::PendingFrameSize(const unsigned char* data, int available) {
 }
 
 int FerkHeader::Slice(const unsigned char* data, int available, FerkHeader*& frame) {
+  DataMessage* none = nullptr;
+  return Slice(data, available, frame, none);
+}
+
+int FerkHeader::Slice(const unsigned char* data, int available, FerkHeader*& frame, DataMessage*& spare) {
   frame = nullptr;
   if (available < kHeaderSize) return 0;
   const Header h = DecodeHeader(data);
@@ -119,6 +124,15 @@ int FerkHeader::Slice(const unsigned char* data, int available, FerkHeader*& fra
   if (h.size > available - kHeaderSize) return 0;
   if (h.size == 0) {
     frame = CreateEmpty(h.act, h.id, h.sender);
+  } else if (h.act == kData && spare != nullptr) {
+    try {
+      spare->Refill(h.id, h.sender, data + kHeaderSize, h.size);
+      frame = spare;
+      spare = nullptr;
+    } catch (const Exception& e) {
+      WriteLog("########### Received bad data Ack:%d Size:%d Sender:%d: %s ##########", h.act, h.size, h.sender,
+               e.what());
+    }
   } else {
     frame = Create(h.act, h.id, h.sender, std::make_unique<MemoryStream>(data + kHeaderSize, h.size));
   }

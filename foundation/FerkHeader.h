@@ -4,6 +4,7 @@
 
 namespace UFC {
 
+class DataMessage;
 class MemoryStream;
 class PSocket;
 class PStream;
@@ -56,6 +57,9 @@ class FerkHeader {
   // (or null after a logged bad checksum or unknown act); 0 when the bytes
   // hold no whole frame yet. A bad body size raises as Receive does.
   static int Slice(const unsigned char* data, int available, FerkHeader*& frame);
+  // The same, refilling spare (when not null) for a data frame instead of
+  // allocating one; spare is set to null once it has become the frame.
+  static int Slice(const unsigned char* data, int available, FerkHeader*& frame, DataMessage*& spare);
   // The whole length of the frame whose header starts data, or 0 while the
   // header is incomplete or not to be trusted.
   static int PendingFrameSize(const unsigned char* data, int available);

@@ -72,8 +72,13 @@ void FrameReader::Append(const void* bytes, int count) {
 }
 
 bool FrameReader::Next(std::unique_ptr<FerkHeader>& frame) {
+  DataMessage* none = nullptr;
+  return Next(frame, none);
+}
+
+bool FrameReader::Next(std::unique_ptr<FerkHeader>& frame, DataMessage*& spare) {
   FerkHeader* sliced = nullptr;
-  const int used = FerkHeader::Slice(buffer_.data() + begin_, static_cast<int>(end_ - begin_), sliced);
+  const int used = FerkHeader::Slice(buffer_.data() + begin_, static_cast<int>(end_ - begin_), sliced, spare);
   if (used == 0) return false;
   begin_ += static_cast<size_t>(used);
   if (begin_ == end_) begin_ = end_ = 0;

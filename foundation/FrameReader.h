@@ -5,6 +5,7 @@
 
 namespace UFC {
 
+class DataMessage;
 class FerkHeader;
 class PSocket;
 
@@ -35,6 +36,8 @@ class FrameReader {
   // buffered. A negative or oversized body size raises SocketException,
   // since the stream can no longer be trusted.
   bool Next(std::unique_ptr<FerkHeader>& frame);
+  // The same, refilling spare for a data frame (see FerkHeader::Slice).
+  bool Next(std::unique_ptr<FerkHeader>& frame, DataMessage*& spare);
 
   // Drops whatever is buffered (a new connection starts clean).
   void Reset();

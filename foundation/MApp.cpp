@@ -161,14 +161,18 @@ int MApp::OnReceive(PClientSocket* socket) {
       PLockObject lock(&socket->ReceiveLock());  // one lock for the whole read
       reader_.Fill(*socket);
       std::unique_ptr<FerkHeader> frame;
+      DataMessage* spare = pool_.Take();
       try {
-        while (reader_.Next(frame))
+        while (reader_.Next(frame, spare)) {
           if (frame != nullptr) received_.push_back(std::move(frame));  // null: bad checksum or unknown act, logged
+          if (spare == nullptr) spare = pool_.Take();
+        }
       } catch (const Exception&) {
         // The frames that came before a malformed one are whole: they are
         // handled before the connection is given up.
         malformed = std::current_exception();
       }
+      pool_.Keep(spare);
     }
     for (auto& frame : received_) Dispatch(socket, std::move(frame));
     received_.clear();
@@ -330,9 +334,11 @@ void MApp::Deliver(DataMessage* frame) {
   MSubscriber* subscriber = FindSubscriber(frame->Subject(), frame->Object());
   if (subscriber == nullptr) {
     WriteDebugLog(" Can't find the subscriber[%s.%s].", SafeStr(frame->Subject()), SafeStr(frame->Object()));
-    return;
+  } else {
+    CallListener(subscriber, frame);
   }
-  CallListener(subscriber, frame);
+  spent_.push_back(owned.get());  // back to the receive thread with the batch
+  owned.release();
 }
 
 void MApp::NotifyConnected() {
@@ -350,7 +356,16 @@ void MApp::NotifyDisconnected() {
 }
 
 void MApp::DeliverQueued() {
-  while (DataMessage* frame = queue_.TryPop()) Deliver(frame);
+  try {
+    while (DataMessage* frame = queue_.TryPop()) {
+      Deliver(frame);
+      if (spent_.size() >= static_cast<size_t>(kPumpBatch)) pool_.Give(spent_);
+    }
+  } catch (...) {
+    pool_.Give(spent_);
+    throw;
+  }
+  pool_.Give(spent_);
 }
 
 void MApp::Start(int autoConnect) {

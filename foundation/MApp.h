@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/AnsiString.h"
 #include "foundation/CSubjectDB.h"
+#include "foundation/DataFramePool.h"
 #include "foundation/FrameReader.h"
 #include "foundation/MSubscriber.h"
 #include "foundation/PtrQueue.h"
@@ -47,6 +48,8 @@ class MApp : public SocketClientListener {
   static constexpr int kQueueCapacity = 8192;
   static constexpr int kQueueWaitSeconds = 10;
   static constexpr int kStopWaitSeconds = 20;
+  // Delivered frames the pump hands back to the receive thread in one go.
+  static constexpr int kPumpBatch = 32;
 
   // queueSize is ignored: the receive queue always holds 8192 frames.
   MApp(int port, int queueSize);
@@ -132,6 +135,9 @@ class MApp : public SocketClientListener {
   std::unique_ptr<FileStream> queueFile_;  // guarded by queueFileMutex_
   std::unique_ptr<MessageResender> resender_;  // caller's thread only
   PtrQueue<DataMessage> queue_;
+  DataFramePool pool_;
+  // Pump only: delivered frames not yet handed back to the pool.
+  std::vector<DataMessage*> spent_;
   // Receive thread only: the connection's bytes, the frames of one read and
   // the data frames waiting to be queued together; reused from read to read.
   FrameReader reader_;

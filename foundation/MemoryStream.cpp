@@ -109,6 +109,19 @@ int MemoryStream::Skip(int count) {
   return count;
 }
 
+void MemoryStream::Assign(const void* bytes, int size) {
+  if (size < 0) size = 0;
+  if (size > capacity_) {
+    unsigned char* fresh = Allocate(RoundUp8(size));
+    std::free(buffer_);
+    buffer_ = fresh;
+    capacity_ = RoundUp8(size);
+  }
+  if (size > 0) std::memcpy(buffer_, bytes, static_cast<size_t>(size));
+  size_ = size;
+  position_ = 0;
+}
+
 int MemoryStream::Write(const void* buffer, int count) {
   if (count <= 0 || buffer == nullptr) return 0;
   const int at = position_;

@@ -26,6 +26,9 @@ class MemoryStream : public PStream {
   void Reserve(int count);
   // Reserves count bytes at the position (left as they were) and moves past them.
   int Skip(int count);
+  // Holds exactly these bytes from now on, positioned at the start; the
+  // buffer is kept when it is large enough.
+  void Assign(const void* bytes, int size);
 
   unsigned char* Data() { return buffer_; }
   const unsigned char* Data() const { return buffer_; }

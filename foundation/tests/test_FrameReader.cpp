@@ -122,6 +122,87 @@ TEST(FrameReader, UnknownActsAreConsumedWholeAndReadingGoesOn) {
   EXPECT_EQ((std::vector<std::string>{"null", "null", "64:A:3"}), Drain(reader));
 }
 
+namespace {
+
+// A data frame with the body given byte for byte, so that names can be
+// written as no encoder would.
+Bytes RawData(uint32_t id, uint32_t sender, const Bytes& body) {
+  Bytes b;
+  Be32(b, FerkHeader::kData);
+  Be32(b, sender);
+  Be32(b, id);
+  Be32(b, static_cast<uint32_t>(body.size()));
+  Be32(b, FerkHeader::kData + static_cast<uint32_t>(body.size()) + id);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+Bytes Body(const std::string& subject, const std::string& object, int n) {
+  MTree t;
+  t.AddInt("N", n);
+  MemoryStream tree(16);
+  t.WriteTo(tree);
+  Bytes b;
+  wire::Str(b, subject);
+  wire::Str(b, object);
+  b.insert(b.end(), tree.Data(), tree.Data() + tree.Size());
+  return b;
+}
+
+std::string DescribeAll(const std::unique_ptr<FerkHeader>& frame) {
+  std::string out = Describe(frame);
+  if (auto* data = dynamic_cast<DataMessage*>(frame.get())) {
+    const AnsiString& o = data->Object();
+    out += ":" + std::string(o.c_str(), static_cast<size_t>(o.Length())) + ":" + std::to_string(data->Id()) + ":" +
+           std::to_string(data->Sender());
+  }
+  return out;
+}
+
+}  // namespace
+
+// A frame refilled for the next data frame must come out exactly as a fresh
+// one would, whatever the names before it were.
+TEST(FrameReader, ARecycledDataFrameCarriesOnlyItsOwnFrameContent) {
+  Bytes unterminated = Body("AB", "o", 9);
+  unterminated[4 + 2] = 'Z';  // the subject's terminator byte holds a letter
+  Bytes truncated;
+  wire::Str(truncated, "AB");
+  Be32(truncated, 40);  // the object runs past the body
+  wire::Raw(truncated, "xy");
+  const Bytes bytes = Concat({RawData(1, 7, Body("AB", "o", 1)), RawData(2, 7, Body("AB", "o", 2)),
+                              RawData(9, 0, unterminated), RawData(3, 0, Body("AC", "o", 3)), RawData(4, 0, Body("AC", "p", 4)),
+                              RawData(5, 0, Body("", "", 5)), RawData(6, 0, Body("AB", "o", 6)), Header(81, 0, 0, 81),
+                              RawData(7, 0, truncated), RawData(8, 0, Body("ABC", "o", 8)),
+                              RawData(10, 0, Body(std::string("A\0B", 3), "o", 10)),
+                              RawData(11, 0, Body(std::string("A\0C", 3), "o", 11))});
+  FrameReader fresh;
+  fresh.Append(bytes.data(), static_cast<int>(bytes.size()));
+  std::vector<std::string> expected;
+  std::unique_ptr<FerkHeader> frame;
+  while (fresh.Next(frame)) expected.push_back(DescribeAll(frame));
+  ASSERT_EQ(12u, expected.size());
+  EXPECT_EQ("64:AB:1:o:1:7", expected[0]);
+  EXPECT_EQ("64:AB:9:o:9:0", expected[2]);
+  EXPECT_EQ("null", expected[8]);
+
+  FrameReader reader;
+  reader.Append(bytes.data(), static_cast<int>(bytes.size()));
+  DataMessage* spare = nullptr;
+  std::vector<std::string> got;
+  while (reader.Next(frame, spare)) {
+    got.push_back(DescribeAll(frame));
+    // Every data frame goes straight back to be refilled by the next one.
+    if (auto* data = dynamic_cast<DataMessage*>(frame.get())) {
+      frame.release();
+      delete spare;
+      spare = data;
+    }
+  }
+  delete spare;
+  EXPECT_EQ(expected, got);
+}
+
 TEST(FrameReader, AFrameOfTheOneMebibyteLimitComesWholeAndTheBufferShrinksAfter) {
   // A published frame may be 1048576 bytes: far more than one read asks for.
   Bytes big = DataFrame("BIG", 5, 0);

@@ -63,3 +63,24 @@ TEST(MemoryStream, PreSizedForReading) {
   EXPECT_EQ(s.Write("", 0), 0);
   EXPECT_EQ(s.Read(out, -1), 0);
 }
+
+TEST(MemoryStream, AssignReplacesTheContentAndKeepsABufferLargeEnough) {
+  MemoryStream s(4, 0);
+  s.Write("abcdef", 6);
+  const std::vector<unsigned char> longer(100, 'x');
+  s.Assign(longer.data(), 100);
+  EXPECT_EQ(s.Size(), 100);
+  EXPECT_EQ(s.Position(), 0);
+  EXPECT_GE(s.Capacity(), 100);
+  EXPECT_EQ(s.Data()[99], 'x');
+  const int capacity = s.Capacity();
+  s.Assign("hi", 2);  // shorter: the buffer stays
+  EXPECT_EQ(s.Capacity(), capacity);
+  EXPECT_EQ(s.Size(), 2);
+  unsigned char out[4] = {};
+  EXPECT_EQ(s.Read(out, 4), 2);
+  EXPECT_EQ(out[0], 'h');
+  s.Assign(nullptr, 0);
+  EXPECT_EQ(s.Size(), 0);
+  EXPECT_EQ(s.Read(out, 4), 0);
+}

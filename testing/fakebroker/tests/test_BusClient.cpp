@@ -582,3 +582,46 @@ TEST(BusClientBroker, TheBrokerStartsWithNoSignalBlocked) {
 }
 
 }  // namespace
+
+// Frames are recycled from one delivery to the next: a long mixed stream
+// still reaches each listener with its own frame's names, values and sender.
+TEST_F(BusClientTest, AMixedStreamReachesEachSubscriberWithItsOwnFrames) {
+  auto a = Subscribe("A", "x");
+  auto b = Subscribe("B", "y");
+  auto ab = Subscribe("AB", "x");
+  ConnectAndAck();
+  struct Pair {
+    const char* subject;
+    const char* object;
+  };
+  const Pair pairs[] = {{"A", "x"}, {"B", "y"}, {"AB", "x"}, {"A", "y"}};  // the last has no subscriber
+  constexpr int kFrames = 3000;
+  std::vector<unsigned char> all;
+  std::vector<Received> expected;
+  for (int i = 0; i < kFrames; ++i) {
+    const Pair& p = pairs[(i * 7 + i / 5) % 4];
+    UFC::MTree tree;
+    const int sender = i % 2 == 0 ? 0 : 1000 + i;
+    auto bytes = FakeBroker::DataBytes(p.subject, p.object, *MakeTree(tree, i), sender);
+    all.insert(all.end(), bytes.begin(), bytes.end());
+    if (std::string(p.object) == "y" && std::string(p.subject) == "A") continue;
+    Received r;
+    r.subject = p.subject;
+    r.object = p.object;
+    r.n = i;
+    r.ip = sender == 0 ? -1 : sender;
+    expected.push_back(r);
+  }
+  broker_.SendRaw(all);
+  ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == expected.size(); }, std::chrono::seconds(30)));
+  recorder_.Locked([&] {
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const Received& got = recorder_.messages[i];
+      EXPECT_EQ(expected[i].subject + "." + expected[i].object + "#" + std::to_string(expected[i].n) + "@" +
+                    std::to_string(expected[i].ip),
+                got.subject + "." + got.object + "#" + std::to_string(got.n) + "@" + std::to_string(got.ip))
+          << "delivery " << i;
+    }
+    return 0;
+  });
+}
