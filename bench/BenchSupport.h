@@ -7,9 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -94,15 +97,40 @@ bool PumpUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(30))
   return true;
 }
 
-// Counts a bus client's deliveries and notes its connection.
+// CPU time of a thread (or, with CLOCK_PROCESS_CPUTIME_ID, the process), seconds.
+inline double ThreadCpu(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Times a thread of this process has gone to sleep (voluntary context switches).
+inline long ThreadSleeps(pid_t tid) {
+  if (tid <= 0) return 0;
+  std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/status").c_str(), "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  long n = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
+  std::fclose(f);
+  return n;
+}
+
+inline pid_t CurrentTid() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// Counts a bus client's deliveries and notes its connection. A waiter is
+// woken only once its count is reached, so that counting costs the pump no
+// wake-up per message.
 class Counter : public UFC::MessageListener, public UFC::MAppListener {
  public:
   void OnMessage(const UFC::AnsiString&, const UFC::AnsiString&, UFC::MTree*) override {
+    bool reached;
     {
       std::scoped_lock lock(mutex_);
-      ++count_;
+      reached = ++count_ == target_;
     }
-    changed_.notify_all();
+    if (reached) changed_.notify_all();
   }
   void OnConnected() override {
     {
@@ -119,10 +147,12 @@ class Counter : public UFC::MessageListener, public UFC::MAppListener {
   }
   void WaitCount(long target) {
     std::unique_lock lock(mutex_);
+    target_ = target;
     changed_.wait(lock, [&] { return count_ >= target; });
   }
   bool WaitCountFor(long target, std::chrono::seconds limit = std::chrono::seconds(30)) {
     std::unique_lock lock(mutex_);
+    target_ = target;
     return changed_.wait_for(lock, limit, [&] { return count_ >= target; });
   }
   long Count() {
@@ -134,37 +164,51 @@ class Counter : public UFC::MessageListener, public UFC::MAppListener {
   std::mutex mutex_;
   std::condition_variable changed_;
   long count_ = 0;
+  long target_ = -1;
   bool connected_ = false;
 };
 
 // A connected bus client with its pump thread and one subscription, whose
-// deliveries go to listener or, without one, to its Counter.
-class Node {
+// deliveries go to listener or, without one, to its Counter. AppT is MApp or
+// a class made from it with the same constructor.
+template <class AppT = UFC::MApp>
+class BasicNode {
  public:
-  Node(int port, const char* subject, const char* appName = "bench", UFC::MessageListener* listener = nullptr)
+  BasicNode(int port, const char* subject, const char* appName = "bench", UFC::MessageListener* listener = nullptr)
       : app_(port, 8192), subscriber_("bench", subject, "all") {
     app_.SetApplicationName(appName);
     app_.SetListener(&counter_);
     subscriber_.SetListener(listener != nullptr ? listener : &counter_);
     app_.Subscribe(&subscriber_);
-    pump_ = std::thread([this] { app_.Start(0); });
+    pump_ = std::thread([this] {
+      pumpTid_.store(CurrentTid());
+      app_.Start(0);
+    });
+    pthread_getcpuclockid(pump_.native_handle(), &pumpClock_);
     while (!app_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     app_.Connect(10);
     counter_.WaitConnected();
   }
-  ~Node() {
+  ~BasicNode() {
     app_.Stop();
     pump_.join();
   }
-  UFC::MApp& App() { return app_; }
+  AppT& App() { return app_; }
+  const AppT& App() const { return app_; }
   Counter& Received() { return counter_; }
+  // The pump thread's CPU, seconds, and the times it went to sleep.
+  double PumpCpu() const { return ThreadCpu(pumpClock_); }
+  long PumpSleeps() const { return ThreadSleeps(pumpTid_.load()); }
 
  private:
   Counter counter_;
-  UFC::MApp app_;
+  AppT app_;
   UFC::MSubscriber subscriber_;
+  clockid_t pumpClock_{};
+  std::atomic<pid_t> pumpTid_{0};
   std::thread pump_;
 };
+using Node = BasicNode<>;
 
 // A small tree of four nodes, numbered n.
 inline void SmallTree(UFC::MTree& tree, int n) {

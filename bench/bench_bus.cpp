@@ -21,7 +21,6 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -51,12 +50,7 @@ class BrokerOnce {
   }
   int Port() const { return broker_->Port(); }
   // CPU time of the broker's thread, seconds.
-  double CpuSeconds() const { return ThreadCpu(broker_->CpuClock()); }
-  static double ThreadCpu(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-  }
+  double CpuSeconds() const { return bench::ThreadCpu(broker_->CpuClock()); }
 
  private:
   BrokerOnce() {
@@ -68,37 +62,24 @@ class BrokerOnce {
   std::unique_ptr<bench::InProcessBroker> broker_;
 };
 
-double ProcessCpu() { return BrokerOnce::ThreadCpu(CLOCK_PROCESS_CPUTIME_ID); }
-
-// Times a thread of this process has gone to sleep (voluntary context switches).
-long Sleeps(pid_t tid) {
-  if (tid <= 0) return 0;
-  std::FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/status").c_str(), "r");
-  if (f == nullptr) return 0;
-  char line[256];
-  long n = 0;
-  while (std::fgets(line, sizeof line, f) != nullptr)
-    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) break;
-  std::fclose(f);
-  return n;
-}
+double ProcessCpu() { return bench::ThreadCpu(CLOCK_PROCESS_CPUTIME_ID); }
 
 // A bus client that notes the CPU clock of its socket's receive thread.
 class TimedApp : public UFC::MApp {
  public:
-  TimedApp(int port) : MApp(port, 8192) {}
+  TimedApp(int port, int queueSize) : MApp(port, queueSize) {}
   int OnReceive(UFC::PClientSocket* socket) override {
     if (!haveClock_.load(std::memory_order_acquire)) {
       pthread_getcpuclockid(pthread_self(), &receiveClock_);
-      receiveTid_ = static_cast<pid_t>(::syscall(SYS_gettid));
+      receiveTid_ = bench::CurrentTid();
       haveClock_.store(true, std::memory_order_release);
     }
     return MApp::OnReceive(socket);
   }
   double ReceiveCpu() const {
-    return haveClock_.load(std::memory_order_acquire) ? BrokerOnce::ThreadCpu(receiveClock_) : 0.0;
+    return haveClock_.load(std::memory_order_acquire) ? bench::ThreadCpu(receiveClock_) : 0.0;
   }
-  long ReceiveSleeps() const { return haveClock_.load(std::memory_order_acquire) ? Sleeps(receiveTid_) : 0; }
+  long ReceiveSleeps() const { return haveClock_.load(std::memory_order_acquire) ? bench::ThreadSleeps(receiveTid_) : 0; }
 
  private:
   std::atomic<bool> haveClock_{false};
@@ -106,87 +87,14 @@ class TimedApp : public UFC::MApp {
   pid_t receiveTid_ = 0;
 };
 
-// Counts deliveries; the waiting thread is woken only once its count is
-// reached, so that the counting costs the pump no wake-up per message.
-class Counter : public UFC::MessageListener, public UFC::MAppListener {
+// A bus client whose receive and pump threads are timed.
+class Node : public bench::BasicNode<TimedApp> {
  public:
-  void OnMessage(const UFC::AnsiString&, const UFC::AnsiString&, UFC::MTree*) override {
-    bool reached;
-    {
-      std::scoped_lock lock(mutex_);
-      reached = ++count_ == target_;
-    }
-    if (reached) changed_.notify_all();
-  }
-  void OnConnected() override {
-    {
-      std::scoped_lock lock(mutex_);
-      connected_ = true;
-    }
-    changed_.notify_all();
-  }
-  void OnStatus(int) override {}
-  void OnDisconnected() override {}
-  void WaitCount(long target) {
-    std::unique_lock lock(mutex_);
-    target_ = target;
-    changed_.wait(lock, [&] { return count_ >= target; });
-  }
-  void WaitConnected() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return connected_; });
-  }
-  long Count() {
-    std::scoped_lock lock(mutex_);
-    return count_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  long count_ = 0;
-  long target_ = -1;
-  bool connected_ = false;
-};
-
-// A bus client with its pump thread and one subscription.
-class Node {
- public:
-  Node(const char* subject) : app_(BrokerOnce::Get().Port()), subscriber_("bench", subject, "all") {
-    app_.SetApplicationName("bench");
-    app_.SetListener(&counter_);
-    subscriber_.SetListener(&counter_);
-    app_.Subscribe(&subscriber_);
-    pump_ = std::thread([this] {
-      pumpTid_.store(static_cast<pid_t>(::syscall(SYS_gettid)));
-      app_.Start(0);
-    });
-    pthread_getcpuclockid(pump_.native_handle(), &pumpClock_);
-    while (!app_.IsRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    app_.Connect(10);
-    counter_.WaitConnected();
-  }
-  ~Node() {
-    app_.Stop();
-    pump_.join();
-  }
-  UFC::MApp& App() { return app_; }
-  Counter& Received() { return counter_; }
+  explicit Node(const char* subject) : BasicNode(BrokerOnce::Get().Port(), subject) {}
   // CPU of the receive and pump threads, seconds.
-  double ReceivingCpu() const { return app_.ReceiveCpu() + PumpCpu(); }
-  double ReceiveCpu() const { return app_.ReceiveCpu(); }
-  double PumpCpu() const { return BrokerOnce::ThreadCpu(pumpClock_); }
+  double ReceiveCpu() const { return App().ReceiveCpu(); }
   // Times the receive and pump threads went to sleep.
-  long ReceivingSleeps() const { return app_.ReceiveSleeps() + PumpSleeps(); }
-  long PumpSleeps() const { return Sleeps(pumpTid_.load()); }
-
- private:
-  Counter counter_;
-  TimedApp app_;
-  clockid_t pumpClock_{};
-  std::atomic<pid_t> pumpTid_{0};
-  UFC::MSubscriber subscriber_;
-  std::thread pump_;
+  long ReceivingSleeps() const { return App().ReceiveSleeps() + PumpSleeps(); }
 };
 
 // Publishes until every subscriber has the frame, so that the subscriptions stand.
