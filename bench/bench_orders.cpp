@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "foundation/Log.h"
-#include "foundation/MApp.h"
-#include "foundation/MTree.h"
+#include "foundation/log/Log.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/tree/MTree.h"
 #include "gateway/GatewaySimulator.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TNewTradeNote.h"

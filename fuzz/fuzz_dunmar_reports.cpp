@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "foundation/Log.h"
-#include "foundation/MNode.h"
-#include "foundation/MTree.h"
+#include "foundation/log/Log.h"
+#include "foundation/tree/MNode.h"
+#include "foundation/tree/MTree.h"
 #include "fuzz/QuietStdout.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TNewsMessage.h"

@@ -1,6 +1,6 @@
 #include "gateway/GatewayTrading.h"
 
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 #include "orderconn/NameValueMessage.h"
 
 #include <time.h>

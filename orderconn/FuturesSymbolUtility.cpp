@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "foundation/PDateTime.h"
+#include "foundation/system/PDateTime.h"
 
 namespace UFC {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-#include "foundation/AnsiString.h"
-#include "foundation/PHashedList.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/containers/PHashedList.h"
 
 namespace UFC {
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "foundation/AnsiString.h"
-#include "foundation/PHashedList.h"
-#include "foundation/PStringList.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/containers/PHashedList.h"
+#include "foundation/text/PStringList.h"
 
 namespace UFC {
 

@@ -6,9 +6,9 @@
 #include <exception>
 #include <string>
 
-#include "foundation/Exception.h"
-#include "foundation/FileUtil.h"
-#include "foundation/Log.h"
+#include "foundation/io/Exception.h"
+#include "foundation/io/FileUtil.h"
+#include "foundation/log/Log.h"
 #include "orderconn/TResource.h"
 #include "platform/core/MemoryFile.h"
 

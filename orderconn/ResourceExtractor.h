@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "foundation/AnsiString.h"
-#include "foundation/UiniFile.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/config/UiniFile.h"
 #include "orderconn/TFixedFormat.h"
 #include "platform/core/Resources.h"
 

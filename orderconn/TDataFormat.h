@@ -1,8 +1,8 @@
 #pragma once
-#include "foundation/AnsiString.h"
-#include "foundation/PStream.h"
-#include "foundation/PStringList.h"
-#include "foundation/PtrList.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/io/PStream.h"
+#include "foundation/text/PStringList.h"
+#include "foundation/containers/PtrList.h"
 #include "orderconn/TFieldSchema.h"
 #include "orderconn/TRecord.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "foundation/PtrList.h"
+#include "foundation/containers/PtrList.h"
 #include "orderconn/TFieldSchema.h"
 #include "orderconn/TRecord.h"
 

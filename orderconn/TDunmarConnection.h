@@ -3,13 +3,13 @@
 #include <functional>
 #include <memory>
 
-#include "foundation/AnsiString.h"
-#include "foundation/MAppListener.h"
-#include "foundation/MessageListener.h"
-#include "foundation/PCriticalSection.h"
-#include "foundation/PDateTime.h"
-#include "foundation/PHashedSet.h"
-#include "foundation/UiniFile.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/bus/MAppListener.h"
+#include "foundation/bus/MessageListener.h"
+#include "foundation/threads/PCriticalSection.h"
+#include "foundation/system/PDateTime.h"
+#include "foundation/containers/PHashedSet.h"
+#include "foundation/config/UiniFile.h"
 #include "orderconn/BusSubjects.h"
 #include "orderconn/ReportedKeys.h"
 #include "orderconn/FuturesSymbolUtility.h"

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/AnsiString.h"
-#include "foundation/PHashedList.h"
-#include "foundation/PtrList.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/containers/PHashedList.h"
+#include "foundation/containers/PtrList.h"
 
 namespace UFC {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "foundation/Exception.h"
-#include "foundation/Log.h"
+#include "foundation/io/Exception.h"
+#include "foundation/log/Log.h"
 #include "platform/core/MemoryFile.h"
 
 namespace UFC {

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstddef>
 
-#include "foundation/AnsiString.h"
-#include "foundation/UiniFile.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/config/UiniFile.h"
 #include "orderconn/TDataFormat.h"
 
 namespace UFC {

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 #include "orderconn/TFieldSchema.h"
 
 namespace UFC {

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 #include "orderconn/TDataset.h"
 #include "orderconn/TFixedFormat.h"
 

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 
-#include "foundation/Exception.h"
-#include "foundation/FileException.h"
-#include "foundation/FileStream.h"
+#include "foundation/io/Exception.h"
+#include "foundation/io/FileException.h"
+#include "foundation/io/FileStream.h"
 
 namespace UFC {
 namespace {

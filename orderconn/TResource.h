@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 #include "platform/core/Resources.h"
 
 namespace UFC {

@@ -1,7 +1,7 @@
 #include "orderconn/Kestrin/TDunmarConnectionImpl.h"
 
-#include "foundation/Log.h"
-#include "foundation/Startup.h"
+#include "foundation/log/Log.h"
+#include "foundation/system/Startup.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TNewsMessage.h"
 #include "messages/TradeNote/BstrText.h"

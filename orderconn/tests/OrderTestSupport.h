@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/MNode.h"
-#include "foundation/MTree.h"
-#include "foundation/PDateTime.h"
+#include "foundation/tree/MNode.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/system/PDateTime.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TNewsMessage.h"
 #include "orderconn/IKestrinEventListener.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MTree.h"
+#include "foundation/tree/MTree.h"
 #include "messages/TExecutionReportMessage.h"
 #include "messages/TMdMessage.h"
 #include "messages/TNewTradeNote.h"

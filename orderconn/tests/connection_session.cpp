@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MWinApp.h"
+#include "foundation/bus/MWinApp.h"
 #include "gateway/GatewaySimulator.h"
 #include "gateway/tests/GatewayTestSupport.h"
 #include "orderconn/OrderSequences.h"

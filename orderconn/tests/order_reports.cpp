@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MTree.h"
+#include "foundation/tree/MTree.h"
 #include "messages/TExecutionReportMessage.h"
 #include "messages/TNewTradeNote.h"
 #include "orderconn/FuturesSymbolUtility.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/MemoryStream.h"
+#include "foundation/io/MemoryStream.h"
 #include "orderconn/TFixedFormat.h"
 #include "orderconn/TParseData.h"
 #include "orderconn/TRenderData.h"

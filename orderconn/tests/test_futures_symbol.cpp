@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/PDateTime.h"
+#include "foundation/system/PDateTime.h"
 #include "orderconn/FuturesSymbolUtility.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Exception.h"
+#include "foundation/io/Exception.h"
 #include "orderconn/OrderconnResources.h"
 #include "orderconn/ResourceExtractor.h"
 #include "orderconn/TParseData.h"
