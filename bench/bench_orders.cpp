@@ -18,7 +18,7 @@
 #include "messages/TBaseMessage.h"
 #include "messages/TNewTradeNote.h"
 #include "orderconn/IKestrinEventListener.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "messages/TBaseMessage.h"
 #include "messages/TNewsMessage.h"
 #include "orderconn/IKestrinEventListener.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "foundation/bus/MessageListener.h"
 #include "gateway/GatewayJournal.h"
 #include "gateway/GatewayTimer.h"
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/TResource.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/TResource.h"
 
 #include <climits>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include "foundation/threads/PThread.h"
 #include "messages/TBaseMessage.h"
 #include "orderconn/DebugLogOwner.h"
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/ResourceExtractor.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/ResourceExtractor.h"
 #include "orderconn/TMdListener.h"
 #include "orderconn/TMdTransport.h"
 

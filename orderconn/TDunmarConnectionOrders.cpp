@@ -11,7 +11,7 @@
 #include "foundation/system/TimeUtil.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TExecutionReportMessage.h"
-#include "orderconn/NameValueMessage.h"
+#include "orderconn/records/NameValueMessage.h"
 #include "orderconn/OrderRecordChecks.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdTransport.h"

@@ -10,10 +10,10 @@
 #include "foundation/threads/PLockObject.h"
 #include "foundation/system/TimeUtil.h"
 #include "messages/TExecutionReportMessage.h"
-#include "orderconn/NameValueMessage.h"
+#include "orderconn/records/NameValueMessage.h"
 #include "orderconn/OrderRecordChecks.h"
 #include "orderconn/TDunmarConnection.h"
-#include "orderconn/TmpExtRecord.h"
+#include "orderconn/records/TmpExtRecord.h"
 
 namespace UFC {
 namespace {

@@ -6,7 +6,7 @@
 #include "messages/TNewsMessage.h"
 #include "messages/TradeNote/BstrText.h"
 #include "orderconn/Kestrin/KestrinVersion.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ComString.h"
 #include "platform/com/ErrorInfo.h"

@@ -20,10 +20,10 @@
 #include "messages/TBaseMessage.h"
 #include "messages/TNewsMessage.h"
 #include "orderconn/IKestrinEventListener.h"
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/ResourceExtractor.h"
-#include "orderconn/TFixedFormat.h"
-#include "orderconn/TRenderData.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/ResourceExtractor.h"
+#include "orderconn/records/TFixedFormat.h"
+#include "orderconn/records/TRenderData.h"
 
 namespace ordertest {
 

@@ -15,7 +15,7 @@
 #include "messages/TExecutionReportMessage.h"
 #include "messages/TMdMessage.h"
 #include "messages/TNewTradeNote.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/tests/RecordingListener.h"
 #include "orderconn/TDunmarConnection.h"
 #include "testing/fakebroker/BusTestSupport.h"

@@ -12,7 +12,7 @@
 #include "gateway/GatewaySimulator.h"
 #include "gateway/tests/GatewayTestSupport.h"
 #include "orderconn/OrderSequences.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdTransport.h"
 #include "orderconn/tests/RecordingListener.h"

@@ -15,7 +15,7 @@
 #include "foundation/tree/MTree.h"
 #include "messages/TMdMessage.h"
 #include "orderconn/DebugLogOwner.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdListener.h"
 #include "orderconn/TMdTransport.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/text/AnsiString.h"
 #include "foundation/config/UiniFile.h"
-#include "orderconn/TDataFormat.h"
+#include "orderconn/records/TDataFormat.h"
 
 namespace UFC {
 

@@ -1,4 +1,4 @@
-#include "orderconn/TDataset.h"
+#include "orderconn/records/TDataset.h"
 
 namespace UFC {
 

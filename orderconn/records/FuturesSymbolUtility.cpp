@@ -1,4 +1,4 @@
-#include "orderconn/FuturesSymbolUtility.h"
+#include "orderconn/records/FuturesSymbolUtility.h"
 
 #include <cstdlib>
 #include <memory>

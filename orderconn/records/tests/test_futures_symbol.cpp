@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/system/PDateTime.h"
-#include "orderconn/FuturesSymbolUtility.h"
+#include "orderconn/records/FuturesSymbolUtility.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "foundation/text/AnsiString.h"
-#include "orderconn/TFieldSchema.h"
+#include "orderconn/records/TFieldSchema.h"
 
 namespace UFC {
 

@@ -1,4 +1,4 @@
-#include "orderconn/TRenderData.h"
+#include "orderconn/records/TRenderData.h"
 
 #include <charconv>
 

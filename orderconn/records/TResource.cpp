@@ -1,4 +1,4 @@
-#include "orderconn/TResource.h"
+#include "orderconn/records/TResource.h"
 
 #include <fcntl.h>
 

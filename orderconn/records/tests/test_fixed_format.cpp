@@ -3,10 +3,10 @@
 #include <string>
 
 #include "foundation/io/MemoryStream.h"
-#include "orderconn/TFixedFormat.h"
-#include "orderconn/TParseData.h"
-#include "orderconn/TRenderData.h"
-#include "orderconn/tests/TempFolder.h"
+#include "orderconn/records/TFixedFormat.h"
+#include "orderconn/records/TParseData.h"
+#include "orderconn/records/TRenderData.h"
+#include "orderconn/records/tests/TempFolder.h"
 
 namespace {
 

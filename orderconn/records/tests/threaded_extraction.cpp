@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/ResourceExtractor.h"
-#include "orderconn/tests/TempFolder.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/ResourceExtractor.h"
+#include "orderconn/records/tests/TempFolder.h"
 
 namespace {
 

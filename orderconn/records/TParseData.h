@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "orderconn/TDataset.h"
-#include "orderconn/TFixedFormat.h"
+#include "orderconn/records/TDataset.h"
+#include "orderconn/records/TFixedFormat.h"
 
 namespace UFC {
 

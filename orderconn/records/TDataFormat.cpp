@@ -1,4 +1,4 @@
-#include "orderconn/TDataFormat.h"
+#include "orderconn/records/TDataFormat.h"
 
 namespace UFC {
 

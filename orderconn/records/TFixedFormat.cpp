@@ -1,4 +1,4 @@
-#include "orderconn/TFixedFormat.h"
+#include "orderconn/records/TFixedFormat.h"
 
 #include <climits>
 #include <cstdlib>

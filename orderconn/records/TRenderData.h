@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "foundation/text/AnsiString.h"
-#include "orderconn/TDataset.h"
-#include "orderconn/TFixedFormat.h"
+#include "orderconn/records/TDataset.h"
+#include "orderconn/records/TFixedFormat.h"
 
 namespace UFC {
 

@@ -1,4 +1,4 @@
-#include "orderconn/TRecord.h"
+#include "orderconn/records/TRecord.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 #include "foundation/io/PStream.h"
 #include "foundation/text/PStringList.h"
 #include "foundation/containers/PtrList.h"
-#include "orderconn/TFieldSchema.h"
-#include "orderconn/TRecord.h"
+#include "orderconn/records/TFieldSchema.h"
+#include "orderconn/records/TRecord.h"
 
 namespace UFC {
 

@@ -1,4 +1,4 @@
-#include "orderconn/ResourceExtractor.h"
+#include "orderconn/records/ResourceExtractor.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include "foundation/io/Exception.h"
 #include "foundation/io/FileUtil.h"
 #include "foundation/log/Log.h"
-#include "orderconn/TResource.h"
+#include "orderconn/records/TResource.h"
 #include "platform/core/MemoryFile.h"
 
 namespace UFC {

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <string>
 
-#include "orderconn/NameValueMessage.h"
+#include "orderconn/records/NameValueMessage.h"
 
 namespace {
 

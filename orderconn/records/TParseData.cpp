@@ -1,4 +1,4 @@
-#include "orderconn/TParseData.h"
+#include "orderconn/records/TParseData.h"
 
 namespace UFC {
 

@@ -3,5 +3,5 @@
 
 // The module that carries the order connection's INI resources (layouts,
 // error-text tables, price-decimal tables). Defined by the source generated
-// from orderconn/resources; referring to it keeps those resources linked.
+// from orderconn/records/resources; referring to it keeps those resources linked.
 platform::ModuleHandle OrderconnResourceModule();

@@ -1,4 +1,4 @@
-#include "orderconn/NameValueMessage.h"
+#include "orderconn/records/NameValueMessage.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "orderconn/TmpExtRecord.h"
+#include "orderconn/records/TmpExtRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "foundation/containers/PtrList.h"
-#include "orderconn/TFieldSchema.h"
-#include "orderconn/TRecord.h"
+#include "orderconn/records/TFieldSchema.h"
+#include "orderconn/records/TRecord.h"
 
 namespace UFC {
 

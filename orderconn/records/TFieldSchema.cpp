@@ -1,4 +1,4 @@
-#include "orderconn/TFieldSchema.h"
+#include "orderconn/records/TFieldSchema.h"
 
 #include <cstring>
 #include <memory>

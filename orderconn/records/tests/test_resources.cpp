@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "foundation/io/Exception.h"
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/ResourceExtractor.h"
-#include "orderconn/TParseData.h"
-#include "orderconn/TRenderData.h"
-#include "orderconn/TResource.h"
-#include "orderconn/tests/TempFolder.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/ResourceExtractor.h"
+#include "orderconn/records/TParseData.h"
+#include "orderconn/records/TRenderData.h"
+#include "orderconn/records/TResource.h"
+#include "orderconn/records/tests/TempFolder.h"
 
 namespace {
 

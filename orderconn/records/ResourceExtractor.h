@@ -3,7 +3,7 @@
 
 #include "foundation/text/AnsiString.h"
 #include "foundation/config/UiniFile.h"
-#include "orderconn/TFixedFormat.h"
+#include "orderconn/records/TFixedFormat.h"
 #include "platform/core/Resources.h"
 
 namespace UFC {
