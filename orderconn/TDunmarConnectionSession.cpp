@@ -152,7 +152,12 @@ void TDunmarConnection::HandleLogonReply(MTree* tree) {
   const uint64_t session = FSessionEpoch;
   if (FEventListener != nullptr) FEventListener->OnLogonReply(SafeStr(replyText), accepted, connectionID);
   if (alive.expired() || session != FSessionEpoch) return;
-  if (connectionID < 1) FDeferredLogoff.Schedule(FTimings.logoffDelayMs, [this] { Disconnect(); });
+  if (connectionID >= 1) return;
+  if (!FDeferredLogoff.Schedule(FTimings.logoffDelayMs, [this] { Disconnect(); })) {
+    // Without its window the delay cannot be kept; the refusal's disconnect still must be.
+    WriteDebugLog(" Disconnect of a refused logon cannot be deferred: disconnecting now.");
+    Disconnect();
+  }
 }
 
 bool TDunmarConnection::AcceptLogon(MTree* tree, const AnsiString& recoveryKey) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "orderconn/tests/RecordingListener.h"
 #include "orderconn/TDunmarConnection.h"
 #include "testing/fakebroker/BusTestSupport.h"
+#include "platform/win/WinUser.h"
 
 using coretest::RecordingListener;
 using UFC::AnsiString;
@@ -272,6 +274,47 @@ TEST_F(CoreTest, ARefusedLogonSubscribesNothingMoreAndDisconnectsLater) {
     EXPECT_GE(coretest::Clock::now() - refused, std::chrono::milliseconds(100));
     EXPECT_TRUE(core->UserID().IsEmpty());
   }
+}
+
+// Takes every class name that a deferred call could register, so that none
+// can make its message window while it lives.
+class DeferredCallNamesTaken {
+ public:
+  static constexpr unsigned kNames = 100000;
+  DeferredCallNamesTaken() {
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof(WNDCLASSEX);
+    wc.lpfnWndProc = &DefWindowProc;
+    for (unsigned i = 0; i < kNames; ++i) {
+      wc.lpszClassName = Name(i);
+      RegisterClassEx(&wc);
+    }
+  }
+  ~DeferredCallNamesTaken() {
+    for (unsigned i = 0; i < kNames; ++i) UnregisterClass(Name(i), nullptr);
+  }
+
+ private:
+  const char* Name(unsigned i) {
+    std::snprintf(name_, sizeof name_, "TDeferredCall_%u", i);
+    return name_;
+  }
+  char name_[64] = {};
+};
+
+TEST_F(CoreTest, ARefusalWhoseDisconnectCannotBeDeferredDisconnectsAtOnce) {
+  bustest::LogCapture log;
+  std::unique_ptr<TDunmarConnection> core;
+  {
+    DeferredCallNamesTaken taken;
+    core = NewCore("NoWindow");
+  }
+  core->Logon(20000, "U1", "pw", "1234567", 2);
+  SendReply(*core, Reply{0, -1, "Wrong password"});
+  ASSERT_EQ(listener_.Count("logon"), 1);
+  EXPECT_EQ(core->SubscriptionCount(), 0) << "the refusal's disconnect was dropped";
+  EXPECT_TRUE(core->UserID().IsEmpty());
+  EXPECT_EQ(log.Count(" Disconnect of a refused logon cannot be deferred: disconnecting now."), 1);
 }
 
 TEST_F(CoreTest, ASecondAcceptedReplyReplacesTheSubscriptions) {

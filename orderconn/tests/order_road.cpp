@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/io/Exception.h"
 #include "gateway/GatewaySimulator.h"
 #include "messages/TCancelTradeNote.h"
 #include "messages/TExecutionReportMessage.h"
@@ -301,14 +302,21 @@ TEST_F(OrderRoad, RenderTable) {
       {"OTC session 0", [] { return Stock(3, 0); }, N, "TO.OTC", "",
        StockRecord(24001, "02").Set("ExchangeCode", "3").Set("TSEOrderType", "2").Text()},
       {"OTC session 4", [] { return Stock(3, 4); }, N, "TO.OTC", "", StockRecord(24008, "01", "580500").Text()},
-      {"TSE symbol cut before a lead byte",
+      {"TSE free text cut before a lead byte",
        [] {
-         auto o = Stock(2, 0);
-         o->SetSymbol("A\xA4\xA4\xA4\xA4\xA4\xA4");
+         auto o = Stock(2, 4);
+         o->SetString("EN", "\xA4\xA4");
          return o;
        },
-       N, "TO.TSE", "",
-       StockRecord(23001, "02").Set("ExchangeCode", "3").Set("TSEOrderType", "2").Set("Symbol", "A\xA4\xA4\xA4\xA4 ").Text()},
+       N, "TO.TSE", "", StockRecord(23010, "01", "580500").Set("KEEP", " ").Text()},
+      {"identifying texts that fill their fields exactly",
+       [] {
+         auto o = Futures();
+         o->SetOrderID("AB123 ");
+         o->SetBrokerID("F123456");
+         return o;
+       },
+       N, "TO.DMX.FUT", "", FuturesRecord().Set("OrderID", "AB123").Set("BrokerID", "F123456").Text()},
       {"futures cancel",
        [] {
          auto o = std::make_unique<TCancelTradeNote>();
@@ -547,14 +555,55 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        S, nullptr, "", ""},
-      {"quantity wider than its field", [] { return Futures("FITX", 9123.5, 10000); }, N, nullptr, "", ""},
+      // (the record column holds the reason raised, or "" for none)
+      {"quantity wider than its field", [] { return Futures("FITX", 9123.5, 10000); }, N, nullptr, "",
+       "Order refused: Qty [10000] does not fit its field."},
       {"account wider than its field",
        [] {
          auto o = Futures();
          o->SetAccount("12345678");
          return o;
        },
-       N, nullptr, "", ""},
+       N, nullptr, "", "Order refused: Account [12345678] does not fit its field."},
+      {"account not a number",
+       [] {
+         auto o = Futures();
+         o->SetAccount("12A4567");
+         return o;
+       },
+       N, nullptr, "", "Order refused: Account [12A4567] is not a number."},
+      {"order ID wider than its field",
+       [] {
+         auto o = Futures();
+         o->SetOrderID("AB1234");
+         return o;
+       },
+       N, nullptr, "", "Order refused: OrderID [AB1234] does not fit its field."},
+      {"cancel of an order ID wider than its field",
+       [] {
+         auto o = std::make_unique<TCancelTradeNote>();
+         o->SetMarket(0);
+         o->SetSymbol("FITX");
+         o->SetMaturityMonthYear("201103");
+         o->SetAccount("1234567");
+         o->SetOrderID("AB1234");
+         return o;
+       },
+       C, nullptr, "", "Order refused: OrderID [AB1234] does not fit its field."},
+      {"broker ID wider than its field",
+       [] {
+         auto o = Futures();
+         o->SetBrokerID("F1234567");
+         return o;
+       },
+       N, nullptr, "", "Order refused: BrokerID [F1234567] does not fit its field."},
+      {"TSE symbol wider than its field, Big5 as well",
+       [] {
+         auto o = Stock(2, 0);
+         o->SetSymbol("A\xA4\xA4\xA4\xA4\xA4\xA4");
+         return o;
+       },
+       N, nullptr, "", "Order refused: Symbol [A\xA4\xA4\xA4\xA4\xA4\xA4] does not fit its field."},
       {"quote quantity wider than its field",
        [] {
          auto o = std::make_unique<TQuoteMessage>();
@@ -563,7 +612,7 @@ TEST_F(OrderRoad, RenderTable) {
          o->SetBidQty(10000);
          return o;
        },
-       Q, nullptr, "", ""},
+       Q, nullptr, "", "Quote refused: BidQty [10000] does not fit its field."},
       {"quote account wider than its field",
        [] {
          auto o = std::make_unique<TQuoteMessage>();
@@ -573,7 +622,33 @@ TEST_F(OrderRoad, RenderTable) {
          o->SetBidQty(1);
          return o;
        },
-       Q, nullptr, "", ""},
+       Q, nullptr, "", "Quote refused: Account [12345678] does not fit its field."},
+      {"quote account not a number",
+       [] {
+         auto o = std::make_unique<TQuoteMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1");
+         o->SetAccount("ACC0001");
+         return o;
+       },
+       Q, nullptr, "", "Quote refused: Account [ACC0001] is not a number."},
+      {"quote ID wider than its field",
+       [] {
+         auto o = std::make_unique<TQuoteMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1");
+         o->SetQuoteID("QQ0001");
+         return o;
+       },
+       Q, nullptr, "", "Quote refused: OrderID [QQ0001] does not fit its field."},
+      {"quote request symbol wider than its field",
+       [] {
+         auto o = std::make_unique<TQuoteRequestMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1-0123456789");
+         return o;
+       },
+       QR, nullptr, "", "QuoteRequest refused: Symbol [TXO09800C1-0123456789] does not fit its field."},
       {"price not a number", [] { return Futures("FITX", std::nan(""), 3); }, N, nullptr, "", ""},
       {"strike price not a number",
        [] {
@@ -635,11 +710,17 @@ TEST_F(OrderRoad, RenderTable) {
     listener.Clear();
     if (row.before) row.before(*core);
     std::unique_ptr<TBaseMessage> order = row.make();
-    ((*core).*(row.send))(order.get());
+    std::string refusal;
+    try {
+      ((*core).*(row.send))(order.get());
+    } catch (const UFC::Exception& e) {
+      refusal = e.what();
+    }
     if (row.after) row.after(*core);
     const int32_t nid = order->GetNID();
     const bool pendingNew = !listener.Reports().empty() && listener.Reports()[0].Get("39") == "1";
     if (row.subject == nullptr) {
+      EXPECT_EQ(refusal, row.record) << "a refusal raises its reason";
       EXPECT_FALSE(pendingNew);
       // A sentinel shows that nothing went out before it.
       auto sentinel = Futures();
@@ -649,6 +730,7 @@ TEST_F(OrderRoad, RenderTable) {
       EXPECT_EQ(got.data, "SENTINEL") << "something was sent: " << got.record;
       continue;
     }
+    EXPECT_EQ(refusal, "");
     const bool isNew = row.send == N && std::string(row.subject) != "TO.PATS" && row.record.size() >= 15 &&
                        row.record != "ABCDEFGHIJKLMNOPQRST";
     EXPECT_EQ(pendingNew, isNew) << "a pending-new report comes inside NewOrder, for new orders only";
