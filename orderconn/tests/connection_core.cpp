@@ -28,8 +28,8 @@ using UFC::TDunmarConnection;
 
 namespace {
 
-constexpr const char* kFuturesTable = "[FuturesProducts]\r\nTXF=0\r\nMXF=3\r\nBIG=16\r\nNEG=-1\r\nTEN=15\r\n";
-constexpr const char* kOptionsTable = "[OptionProducts]\r\nTXO=1\r\n";
+constexpr const char* kFuturesTable = "[FuturesProducts]\r\nTXF=0\r\nMXF=3\r\nBIG=16\r\nNEG=-1\r\nTEN=15\r\nEMP=\r\nTXT=x\r\n";
+constexpr const char* kOptionsTable = "[OptionProducts]\r\nTXO=1\r\nOEM=\r\n";
 
 struct Reply {
   int cid = 0;
@@ -416,7 +416,8 @@ TEST_F(CoreTest, PriceDecimalsFromTheLogonReply) {
   const std::vector<Case> after = {
       {0, 0, "TXFC1", 0}, {0, 0, "MXF", 3}, {0, 3, "MXFA2", 3}, {0, 0, "BIG", 2},  {0, 0, "NEG", 2},
       {0, 0, "TEN", 15},  {0, 0, "ZZZ", 2}, {0, 0, "TX", 2},    {1, 0, "TXO1", 1}, {1, 0, "MXO", 3},
-      {2, 4, "TXF", 4},   {2, 0, "TXF", 2},
+      {2, 4, "TXF", 4},   {2, 0, "TXF", 2},   // A value reads as an integer; an empty one is no value to the INI reader.
+      {0, 0, "TXT", 0},   {0, 0, "EMP", 2},   {1, 0, "OEMA", 3},
   };
   for (const Case& c : after)
     EXPECT_EQ(core->GetPriceDecimals(c.market, c.session, c.symbol), c.decimals) << c.market << " " << c.symbol;

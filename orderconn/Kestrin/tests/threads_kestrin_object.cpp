@@ -119,6 +119,78 @@ TEST_F(KestrinObject, SinksThatUnadviseOrAdviseDuringAnEventAreSafe) {
   EXPECT_EQ(late.refs, 1u);
 }
 
+TEST_F(KestrinObject, ASinkUnadvisedByAnEarlierOneDuringAnEventIsNotCalled) {
+  EventSink a, b, c;
+  Advise(D(), &a);
+  const DWORD cookieB = Advise(D(), &b);
+  Advise(D(), &c);
+  a.onEvent = [&](const SeenEvent&, DISPPARAMS*) { EXPECT_EQ(Unadvise(D(), cookieB), S_OK); };
+  obj_->OnRecoverFinished(3);
+  EXPECT_EQ(a.events.size(), 1u);
+  EXPECT_TRUE(b.events.empty()) << "called after it was unadvised";
+  EXPECT_EQ(c.events.size(), 1u);
+  obj_.reset();
+  EXPECT_EQ(b.refs, 1u);
+}
+
+// A sink that describes its failure and names an argument, as Invoke lets it.
+class DescribingSink final : public IDispatch {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_IDunmarConnectionEvents) {
+      *ppv = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO* excepInfo, UINT* argErr) override {
+    ++calls;
+    if (excepInfo == nullptr || argErr == nullptr) {
+      ++withoutRoom;
+      return DISP_E_EXCEPTION;
+    }
+    excepInfo->scode = E_FAIL;
+    excepInfo->bstrSource = SysAllocString(u"Sink");
+    excepInfo->bstrDescription = SysAllocString(u"the client's handler failed");
+    excepInfo->bstrHelpFile = SysAllocString(u"sink.hlp");
+    *argErr = 0;
+    return DISP_E_EXCEPTION;
+  }
+  ULONG refs = 1;
+  int calls = 0;
+  int withoutRoom = 0;
+};
+
+TEST_F(KestrinObject, EverySinkGetsRoomForItsFailureAndWhatItWritesIsFreed) {
+  DescribingSink describing;
+  EventSink next;
+  Advise(D(), &describing);
+  Advise(D(), &next);
+  obj_->OnConnected();
+  obj_->OnLogonReply("Logon OK", true, 3);
+  obj_->OnRecoverFinished(2);
+  {
+    TNewsMessage news;
+    news.SetHeadline("Closing early");
+    obj_->OnNews(&news);
+  }
+  EXPECT_EQ(describing.calls, 4);
+  EXPECT_EQ(describing.withoutRoom, 0) << "a sink that fills them would write through null";
+  EXPECT_EQ(next.events.size(), 4u) << "a failing sink does not stop the others";
+  obj_.reset();
+  EXPECT_EQ(describing.refs, 1u);
+}
+
 TEST_F(KestrinObject, NoReportEventWhenTradeNoteCannotCreateItsObject) {
   EventSink sink;
   Advise(D(), &sink);
