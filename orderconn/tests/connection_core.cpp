@@ -19,6 +19,9 @@
 #include "orderconn/records/OrderconnResources.h"
 #include "orderconn/tests/RecordingListener.h"
 #include "orderconn/TDunmarConnection.h"
+#include "orderconn/TMdTransport.h"
+#include "foundation/system/TimeUtil.h"
+#include "foundation/system/Startup.h"
 #include "testing/fakebroker/BusTestSupport.h"
 #include "platform/win/WinUser.h"
 
@@ -315,6 +318,76 @@ TEST_F(CoreTest, ARefusalWhoseDisconnectCannotBeDeferredDisconnectsAtOnce) {
   EXPECT_EQ(core->SubscriptionCount(), 0) << "the refusal's disconnect was dropped";
   EXPECT_TRUE(core->UserID().IsEmpty());
   EXPECT_EQ(log.Count(" Disconnect of a refused logon cannot be deferred: disconnecting now."), 1);
+}
+
+TEST_F(CoreTest, ConnectForgetsTheConnectionIdAndLeavesTheSession) {
+  auto core = NewCore();
+  core->Logon(20000, "U1", "pw", "1234567", 2);
+  SendReply(*core, Reply{7, 0});
+  ASSERT_EQ(core->ConnectionID(), 7);
+  core->Connect("127.0.0.1", 0);  // fails; the ID goes all the same
+  EXPECT_EQ(core->ConnectionID(), 0);
+  EXPECT_TRUE(core->IsLoggedOn());
+  EXPECT_EQ(core->SubscriptionCount(), 13);
+}
+
+TEST_F(CoreTest, ANewLogonEndsTheSessionBeforeIt) {
+  auto core = NewCore();
+  core->Logon(20000, "U1", "pw", "1234567", 2);
+  SendReply(*core, Reply{7, 1});
+  ASSERT_TRUE(core->IsLoggedOn());
+  ASSERT_EQ(core->SubscriptionCount(), 13);
+  EXPECT_EQ(core->GenerateUniqueID(1), 7 * 8 + 1);
+  EXPECT_EQ(core->GenerateUniqueID(1), 4096 + 7 * 8 + 1) << "the day counters are open";
+  core->Logon(20000, "U2", "pw", "1234567", 2);
+  EXPECT_FALSE(core->IsLoggedOn());
+  EXPECT_EQ(core->IsAdministrator(), 0);
+  EXPECT_STREQ(core->UserID().c_str(), "U2");
+  EXPECT_EQ(Subscriptions(*core, core->SessionKey().c_str()), std::vector<std::string>{"OG.ADMIN"});
+  EXPECT_EQ(core->SubscriptionCount(), 1) << "no RECOVER, confirm, fill or news subscription is left";
+  EXPECT_EQ(core->GenerateUniqueID(1), 7 * 8 + 1) << "the counters are closed: sequence 0";
+  EXPECT_EQ(core->GenerateUniqueID(1), 7 * 8 + 1);
+}
+
+TEST_F(CoreTest, EachLogonMakesAFreshSessionKeyOfIdHostAndTicks) {
+  auto core = NewCore();
+  for (const char* id : {"U1", "U2", "U1", ""}) {
+    SCOPED_TRACE(id);
+    const int before = static_cast<int>(UFC::TickCount());
+    core->Logon(20000, id, "pw", "", 2);
+    const int after = static_cast<int>(UFC::TickCount());
+    const std::string key = core->SessionKey().c_str();
+    const std::string prefix = std::string(*id != '\0' ? id : "NULL") + "@" + UFC::LocalHostName + ".";
+    ASSERT_EQ(key.rfind(prefix, 0), 0u) << key;
+    const int ticks = std::stoi(key.substr(prefix.size()));
+    EXPECT_GE(ticks, before);
+    EXPECT_LE(ticks, after);
+    EXPECT_TRUE(core->HasSubscription("OG.ADMIN", key.c_str()));
+  }
+}
+
+TEST(CoreDefaults, TheShippedTimingsAreTheSystems) {
+  const UFC::TDunmarTimings t;
+  EXPECT_EQ(t.connectedDelayMs, 330);
+  EXPECT_EQ(t.connectPollMs, 30);
+  EXPECT_EQ(t.logonDelayMs, 330);
+  EXPECT_EQ(t.replyTimeoutMs, 10000);
+  EXPECT_EQ(t.logoffDelayMs, 500);
+  EXPECT_EQ(UFC::TMdTransport::kConnectSeconds, 10);
+}
+
+TEST_F(CoreTest, ACoreLeftAloneWaitsAsShippedAndConnectsWithTenSeconds) {
+  bustest::LogCapture log;
+  RecordingListener listener;
+  TDunmarConnection core(nullptr, OrderconnResourceModule(), "Defaults", &listener, 1);
+  const UFC::TDunmarTimings& t = core.Timings();
+  EXPECT_EQ(t.connectedDelayMs, 330);
+  EXPECT_EQ(t.connectPollMs, 30);
+  EXPECT_EQ(t.logonDelayMs, 330);
+  EXPECT_EQ(t.replyTimeoutMs, 10000);
+  EXPECT_EQ(t.logoffDelayMs, 500);
+  core.Connect("127.0.0.1", 0);
+  EXPECT_EQ(log.Count(" MApp->Connect( 10 )"), 1);
 }
 
 TEST_F(CoreTest, ASecondAcceptedReplyReplacesTheSubscriptions) {
