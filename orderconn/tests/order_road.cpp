@@ -252,6 +252,40 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        N, "TO.DMX.FUT", "", FuturesRecord().Text()},
+      {"a SRC of exactly 15 characters goes out as it is",
+       [] {
+         auto o = Futures();
+         o->SetString("SRC", "ABCDEFGHIJKLMNO");
+         return o;
+       },
+       N, "TO.DMX.FUT", "", "ABCDEFGHIJKLMNO"},
+      {"a cancel's ready-made record is its Src",
+       [] {
+         auto o = std::make_unique<TCancelTradeNote>();
+         o->SetMarket(0);
+         o->SetString("Src", "CANCEL-RECORD-0001");
+         o->SetString("SRC", "NOT-THIS-ONE-00001");
+         return o;
+       },
+       C, "TO.DMX.FUT", "", "CANCEL-RECORD-0001"},
+      {"a replace's ready-made record is its Src",
+       [] {
+         auto o = std::make_unique<TReplaceTradeNote>();
+         o->SetMarket(2);
+         o->SetString("Src", "REPLACE-RECORD-001");
+         o->SetString("SRC", "NOT-THIS-ONE-00001");
+         return o;
+       },
+       R, "TO.TSE", "", "REPLACE-RECORD-001"},
+      {"a status request's ready-made record is its SRC",
+       [] {
+         auto o = std::make_unique<TOrderStatusRequest>();
+         o->SetMarket(3);
+         o->SetString("SRC", "STATUS-RECORD-0001");
+         o->SetString("Src", "NOT-THIS-ONE-00001");
+         return o;
+       },
+       S, "TO.OTC", "", "STATUS-RECORD-0001"},
       {"a SRC of 20 characters goes out as it is",
        [] {
          auto o = Futures();
@@ -286,6 +320,39 @@ TEST_F(OrderRoad, RenderTable) {
            .Set("OpenOffsetFlag", "1")
            .Set("ClearMemberID", "F999")
            .Text()},
+      {"options: time in force 3 is F, position effect 3",
+       [] {
+         auto o = Futures("TXO09800C1", 12.5, 2);
+         o->SetMarket(1);
+         o->SetMaturityMonthYear("");
+         o->SetTimeInForce(3);
+         o->SetPositionEffect(3);
+         return o;
+       },
+       N, "TO.DMX.OPT", "",
+       LayoutRecord(22001)
+           .Set("FunctionCode", "01")
+           .Set("MessageTime", "10509")
+           .Set("BrokerID", "F999000")
+           .Set("OrderID", "00000")
+           .Set("Account", "1234567")
+           .Set("AccountFlag", " ")
+           .Set("Symbol", "TXO09800C1")
+           .Set("Side", "B")
+           .Set("OrderType", "L")
+           .Set("Price", "12500")
+           .Set("Qty", "2")
+           .Set("TimeInForce", "F")
+           .Set("OpenOffsetFlag", "3")
+           .Set("ClearMemberID", "F999")
+           .Text()},
+      {"futures position effect 2",
+       [] {
+         auto o = Futures();
+         o->SetPositionEffect(2);
+         return o;
+       },
+       N, "TO.DMX.FUT", "", FuturesRecord().Set("OpenOffsetFlag", "2").Text()},
       {"TSE session 0, sell", [] { return Stock(2, 0); }, N, "TO.TSE", "",
        StockRecord(23001, "02").Set("ExchangeCode", "3").Set("TSEOrderType", "2").Text()},
       {"TSE session 0, buy", [] { return Stock(2, 0, 1); }, N, "TO.TSE", "",
@@ -420,6 +487,83 @@ TEST_F(OrderRoad, RenderTable) {
            .Set("Price", "0")
            .Set("Qty", "0")
            .Text()},
+      {"TSE status request, session 0",
+       [] {
+         auto o = std::make_unique<TOrderStatusRequest>();
+         o->SetMarket(2);
+         o->SetSymbol("2330");
+         o->SetAccount("7654321");
+         o->SetSide(2);
+         o->SetTSEExchangeCode("3");
+         o->SetTSEOrderType("2");
+         return o;
+       },
+       S, "TO.TSE", "",
+       StockRecord(23001, "05", "0").Set("Qty", "0").Set("ExchangeCode", "3").Set("TSEOrderType", "2")
+           .Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
+      {"OTC status request, session 1",
+       [] {
+         auto o = std::make_unique<TOrderStatusRequest>();
+         o->SetMarket(3);
+         o->SetTradingSessionID(1);
+         o->SetSymbol("6488");
+         o->SetAccount("7654321");
+         o->SetSide(2);
+         o->SetTSETradeKind("1");
+         o->SetTSEObjectBroker("9A8B");
+         return o;
+       },
+       S, "TO.OTC", "",
+       StockRecord(24002, "05", "0").Set("Symbol", "6488").Set("Qty", "0").Set("TradeKind", "1")
+           .Set("ObjectBroker", "9A8B").Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
+      {"OTC status request, session 2",
+       [] {
+         auto o = std::make_unique<TOrderStatusRequest>();
+         o->SetMarket(3);
+         o->SetTradingSessionID(2);
+         o->SetSymbol("6488");
+         o->SetAccount("7654321");
+         o->SetSide(2);
+         o->SetTSEExchangeCode("3");
+         o->SetTSEOrderType("2");
+         return o;
+       },
+       S, "TO.OTC", "",
+       StockRecord(24003, "05", "0").Set("Symbol", "6488").Set("Qty", "0").Set("ExchangeCode", "3")
+           .Set("TSEOrderType", "2").Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
+      {"TSE cancel, session 1",
+       [] {
+         auto o = std::make_unique<TCancelTradeNote>();
+         o->SetMarket(2);
+         o->SetTradingSessionID(1);
+         o->SetSymbol("2330");
+         o->SetAccount("7654321");
+         o->SetOrderID("X0001");
+         o->SetSide(2);
+         o->SetPrice(58.05);
+         o->SetTSETradeKind("1");
+         o->SetTSEObjectBroker("9A8B");
+         return o;
+       },
+       C, "TO.TSE", "",
+       StockRecord(23002, "04").Set("OrderID", "X0001").Set("Qty", "0").Set("TradeKind", "1")
+           .Set("ObjectBroker", "9A8B").Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
+      {"OTC cancel, session 1",
+       [] {
+         auto o = std::make_unique<TCancelTradeNote>();
+         o->SetMarket(3);
+         o->SetTradingSessionID(1);
+         o->SetSymbol("6488");
+         o->SetAccount("7654321");
+         o->SetSide(2);
+         o->SetPrice(58.05);
+         o->SetTSETradeKind("1");
+         o->SetTSEObjectBroker("9A8B");
+         return o;
+       },
+       C, "TO.OTC", "",
+       StockRecord(24002, "04").Set("Symbol", "6488").Set("Qty", "0").Set("TradeKind", "1")
+           .Set("ObjectBroker", "9A8B").Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
       {"TSE status request, session 4",
        [] {
          auto o = std::make_unique<TOrderStatusRequest>();
@@ -732,7 +876,7 @@ TEST_F(OrderRoad, RenderTable) {
     }
     EXPECT_EQ(refusal, "");
     const bool isNew = row.send == N && std::string(row.subject) != "TO.PATS" && row.record.size() >= 15 &&
-                       row.record != "ABCDEFGHIJKLMNOPQRST";
+                       row.record != "ABCDEFGHIJKLMNOPQRST" && row.record != "ABCDEFGHIJKLMNO";
     EXPECT_EQ(pendingNew, isNew) << "a pending-new report comes inside NewOrder, for new orders only";
     const gateway::ReceivedOrder got = Captured(captured++);
     EXPECT_EQ(got.message.subject, row.subject);
