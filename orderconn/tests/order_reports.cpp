@@ -193,6 +193,18 @@ TEST_F(ReportTest, FuturesAndOptionsConfirmTable) {
       {"quote cancel reply", "CONFIRM.FUT", Nid(5), quoteReply, nullptr, {{"39", "5"}, {"150", "5"}}},
       {"refused quote", "CONFIRM.OPT", Nid(4), WithFunctionCode(askOnlyQuote, "01").replace(12, 2, "06"), nullptr,
        {{"39", "11"}, {"434", "4"}, {"54", "2"}}},
+      {"refused quote with a bid", "CONFIRM.OPT", Nid(4), std::string(quoteReply).replace(12, 2, "06"), nullptr,
+       {{"39", "11"}, {"434", "4"}, {"54", "1"}}},
+      {"refused quote cancel", "CONFIRM.OPT", Nid(5), std::string(askOnlyQuote).replace(12, 2, "06"), nullptr,
+       {{"39", "11"}, {"150", "11"}, {"434", "5"}, {"54", "2"}}},
+      {"futures 31 is refused", "CONFIRM.FUT", Nid(1), FutConfirm("31"), nullptr,
+       {{"39", "11"}, {"150", "11"}, {"434", "1"}, {"STATUSCODE", "31"},
+        {"17", "FUTR" + pbno + "     " + std::to_string(Nid(1))}}},
+      {"options 31 is refused", "CONFIRM.OPT", Nid(1), std::string(optConfirm).replace(12, 2, "31"), nullptr,
+       {{"39", "11"}, {"434", "1"}, {"17", "OPTR" + pbno + "     " + std::to_string(Nid(1))}}},
+      {"refused with a blank symbol keeps 2 decimals", "CONFIRM.OPT", Nid(1),
+       LayoutRecord(22002).Set("StatusCode", "05").Set("Price", "125").Set("Qty", "2").Text(), nullptr,
+       {{"39", "11"}, {"PxD", "2"}, {"44", "1.25"}, {"55", "<absent>"}}},
       {"quote request reply", "CONFIRM.OPT", Nid(6), quoteRequestReply, nullptr,
        {{"39", "12"}, {"150", "13"}, {"55", "TXO09800C1"}}},
       {"refused quote request", "CONFIRM.OPT", Nid(6),
@@ -246,6 +258,8 @@ TEST_F(ReportTest, ConfirmsThatAreDropped) {
   }
 }
 
+std::string StockConfirm(int layout, const char* subSystem, const char* function, const char* status);
+
 TEST_F(ReportTest, KeyAndCKeySplit) {
   struct Case {
     const char* key;
@@ -253,6 +267,7 @@ TEST_F(ReportTest, KeyAndCKeySplit) {
     const char* subject;
     const char* ae;
     const char* data;
+    bool special96 = false;  // the OTC report of sub-system code 96
   };
   const Case cases[] = {
       {"A1,X1", nullptr, "CONFIRM.FUT", "A1", "X1"},
@@ -262,6 +277,10 @@ TEST_F(ReportTest, KeyAndCKeySplit) {
       {"A1,X1", "NOCOMMA", "CONFIRM.FUT", "A1", "X1"},
       {"A1", "B2,Z9", "FILL.FUT", "B2", "Z9"},
       {"A1,X1", "B2,Z9", "FILL.TSE", "A1", "X1"},  // stock fills read KEY alone
+      {"A1,X1", "B2,Z9", "CONFIRM.TSE", "B2", "Z9"},
+      {"A1,X1", "B2,Z9", "CONFIRM.OTC", "B2", "Z9"},
+      {"A1,X1", "NOCOMMA", "CONFIRM.OTC", "A1", "X1"},
+      {"A1,X1", "B2,Z9", "CONFIRM.OTC", "A1", "X1", true},  // the code-96 report reads KEY alone
   };
   int seq = 1;
   for (const Case& c : cases) {
@@ -271,6 +290,9 @@ TEST_F(ReportTest, KeyAndCKeySplit) {
     std::string record = isFill ? (tse ? LayoutRecord(23007).Set("Seq", std::to_string(seq)).Text()
                                        : LayoutRecord(21003).Set("RecordType", "1").Set("Seq", std::to_string(seq)).Text())
                                 : FutConfirm("00", std::to_string(seq));
+    if (std::strcmp(c.subject, "CONFIRM.TSE") == 0) record = StockConfirm(23004, "30", "01", "00");
+    if (std::strcmp(c.subject, "CONFIRM.OTC") == 0)
+      record = c.special96 ? "96" + std::string(30, '9') : StockConfirm(24004, "93", "01", "00");
     ++seq;
     m.Text(isFill ? "FILL_ORDER" : "CONFIRM_ORDER", record).Int("NID", Nid(1)).Text("KEY", c.key);
     m.Text("PBNO", "P").Text("PVC", "V");
