@@ -484,10 +484,10 @@ std::string ChangeFill(int layout, const char* status, const char* trans, const 
 }
 
 // A 91-character extension record with the given leaves quantity.
-std::string TmpExt(int leaves) {
+std::string TmpExt(int leaves, char timeInForce = '3', char positionEffect = 'C') {
   char text[128];
   std::snprintf(text, sizeof text, "%010d%c%03d%04d%04d%04d%04d%012d%09d%09d%010d%05d%09d%c%c%c%04d", 55, 'K', 7, 1,
-                3, leaves, 4, 123456, 90000001, 90000002, 42, 12345, 9950, '2', '3', 'C', 38);
+                3, leaves, 4, 123456, 90000001, 90000002, 42, 12345, 9950, '2', timeInForce, positionEffect, 38);
   EXPECT_EQ(std::strlen(text), 91u);
   return text;
 }
@@ -563,6 +563,15 @@ TEST_F(ReportTest, FillTable) {
         {"UID", "42"}, {"TMPBkID", "12345"}, {"31", "99.5"}, {"40", "2"}, {"59", "2"}, {"77", "1"},
         {"T38", "38"}, {"39", "7"}}},
       {"leaves 0 without the filled status", "FILL.FUT", FutFill("1"), TmpExt(0), {{"39", "7"}, {"150", "7"}}},
+      {"extension time in force 4", "FILL.FUT", FutFill("1"), TmpExt(2, '4', '9'), {{"59", "3"}, {"77", "9"}}},
+      {"extension time in force 8", "FILL.FUT", FutFill("1"), TmpExt(2, '8', 'D'), {{"59", "8"}, {"77", "2"}}},
+      {"extension time in force blank", "FILL.FUT", FutFill("1"), TmpExt(2, ' ', 'O'), {{"59", "1"}, {"77", "0"}}},
+      {"extension of 80 characters", "FILL.FUT", FutFill("1"), TmpExt(2).substr(0, 80),
+       {{"TMPEx", TmpExt(2).substr(0, 80)}, {"UID", "42"}, {"TMPBkID", "12345"}, {"151", "2"}, {"31", "0"},
+        {"59", "1"}, {"77", "0"}, {"T38", "0"}}},
+      // Characters 75 to 90 are read only from a whole record of 91.
+      {"extension of 90 characters", "FILL.FUT", FutFill("1"), TmpExt(2).substr(0, 90),
+       {{"UID", "42"}, {"151", "2"}, {"31", "0"}, {"40", "0"}, {"59", "1"}, {"77", "0"}, {"T38", "0"}}},
   };
   for (const Case& c : cases) {
     Inbound m;
