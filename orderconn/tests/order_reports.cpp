@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -677,19 +679,32 @@ TEST_F(ReportTest, DuplicatesPerMarketAndAfterConnect) {
     Send("CONFIRM.FUT", m);
     return Only().possDup;
   };
-  auto tse = [&] {
+  auto opt = [&] {
+    Inbound m;
+    m.Text("FILL_ORDER", LayoutRecord(22003).Set("RecordType", "1").Set("Symbol", "TXO").Set("Qty", "1").Set("Seq", "500").Text());
+    m.Int("NID", Nid(1)).Text("KEY", "A1").Text("PBNO", "P").Text("PVC", "V");
+    Send("FILL.OPT", m);
+    return Only().possDup;
+  };
+  auto stock = [&](const char* subject) {
     Inbound m;
     m.Text("FILL_ORDER", LayoutRecord(23007).Set("Seq", "500").Set("RecNo", "1").Text()).Int("NID", Nid(1));
     m.Text("KEY", "A1").Text("PBNO", "P").Text("PVC", "V");
-    Send("FILL.TSE", m);
+    Send(subject, m);
     return Only().possDup;
   };
+  auto tse = [&] { return stock("FILL.TSE"); };
+  auto otc = [&] { return stock("FILL.OTC"); };
   EXPECT_FALSE(fut());
   EXPECT_TRUE(fut());
   EXPECT_FALSE(futConfirm()) << "confirm and fill IDs differ by their prefixes";
   EXPECT_TRUE(futConfirm());
   EXPECT_FALSE(tse());
   EXPECT_TRUE(tse());
+  EXPECT_FALSE(opt());
+  EXPECT_TRUE(opt());
+  EXPECT_FALSE(otc());
+  EXPECT_TRUE(otc());
 
   // A replay is checked against the same set.
   core_->Logon(100, "A1", "pw", "1234567", 2);  // sets the user; no bus, so no reply
@@ -702,7 +717,28 @@ TEST_F(ReportTest, DuplicatesPerMarketAndAfterConnect) {
   // Connect (to a port where nobody listens) empties futures and options only.
   core_->Connect("127.0.0.1", 1);
   EXPECT_FALSE(fut());
+  EXPECT_FALSE(opt());
   EXPECT_TRUE(tse());
+  EXPECT_TRUE(otc());
+}
+
+TEST_F(ReportTest, TheDuplicateCheckHoldsItsMarketsLockAgainstAnotherThread) {
+  constexpr int kKeys = 3000;
+  std::atomic<int> ready{0};
+  std::atomic<int> firsts{0};
+  auto deliver = [&] {
+    ++ready;
+    while (ready.load() < 2) std::this_thread::yield();  // both at once
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string key = "FUTFP" + std::to_string(i);
+      if (!core_->IsDuplicate(0, AnsiString(key.c_str()))) ++firsts;
+    }
+  };
+  std::thread a(deliver);
+  std::thread b(deliver);
+  a.join();
+  b.join();
+  EXPECT_EQ(firsts.load(), kKeys) << "each execution ID is new exactly once";
 }
 
 // ---- recovery routing -----------------------------------------------------------
