@@ -371,11 +371,29 @@ TEST_F(KestrinOrders, EveryOrderMemberByInvokeReachesTheGatewayAndBothSinksInSlo
   ASSERT_NE(finished, nullptr);
   EXPECT_EQ(finished->types, (std::vector<VARTYPE>{VT_I4}));
   EXPECT_GE(finished->numbers[0], 4);
-  EXPECT_EQ(Call(D(), u"Recover2", Args(Var::Text(u"000000"), Var::Text(u"235959"), Var::Long(rtConfirm),
-                                        Var::Long(rmFutures)))
+  auto lastRecover = [&] {
+    gateway::BusMessage found;
+    for (const auto& m : sim_->Commands())
+      if (m.Command() == 10003) found = m;
+    return found;
+  };
+  gateway::BusMessage recover = lastRecover();
+  EXPECT_EQ(recover.Text("BEGINTIME"), "000000");
+  EXPECT_EQ(recover.Int("TYPE"), rtAll);
+  EXPECT_EQ(recover.Int("MARKET"), rmAll);
+  EXPECT_EQ(recover.Text("ID"), "A1");
+  EXPECT_EQ(Call(D(), u"Recover2", Args(Var::Text(u"000000"), Var::Text(u"235959"), Var::Long(rtFilled),
+                                        Var::Long(rmOTC)))
                 .hr,
             S_OK);
   ASSERT_TRUE(PumpUntil([&] { return second_.Count(DISPID_OnRecoverFinished) > 1; }));
+  recover = lastRecover();
+  EXPECT_EQ(recover.Names(),
+            (std::vector<std::string>{"CMD", "BEGINTIME", "ENDTIME", "TYPE", "MARKET", "CID", "ID", "ADMIN"}));
+  EXPECT_EQ(recover.Text("BEGINTIME"), "000000");
+  EXPECT_EQ(recover.Text("ENDTIME"), "235959");
+  EXPECT_EQ(recover.Int("TYPE"), rtFilled);
+  EXPECT_EQ(recover.Int("MARKET"), rmOTC);
 
   EXPECT_EQ(Call(D(), u"SetLanguage", Args(Var::Long(mlChinese))).hr, S_OK);
   EXPECT_EQ(Call(D(), u"SetDebugLog", Args(Var::Text(u"kestrin-debug.log"))).hr, S_OK);
