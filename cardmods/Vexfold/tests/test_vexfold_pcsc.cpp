@@ -208,7 +208,7 @@ TEST_F(VexfoldPcscTest, CardRemovedBetweenCallsAnswersClearlyAndReadsAgainOnceBa
   EXPECT_EQ(FileReadLines(TolcardCard::kRootCaFile, cert.size()), m_card->Commands());
 }
 
-TEST_F(VexfoldPcscTest, CardPulledMidwayThroughAReadAnswersThePcscError) {
+TEST_F(VexfoldPcscTest, CardPulledMidwayThroughAReadFailsTheRead) {
   // Pulled on the second chunk of the root CA certificate.
   VirtualCard::Options options;
   options.pullAt = 3;
