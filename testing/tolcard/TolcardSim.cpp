@@ -148,7 +148,8 @@ void DropPcscState(State& s) {
   s.pcscContext.reset();
 }
 
-// The library's one context, established again when the service restarted.
+// The library's one context, established on first use (and tried again
+// while that fails).
 std::optional<SCARDCONTEXT> PcscContext() {
   State& s = S();
   if (s.pcscContext && SCardIsValidContext(*s.pcscContext) == SCARD_S_SUCCESS) return s.pcscContext;
@@ -211,8 +212,8 @@ SCARDHANDLE PcscCardOf(Slot& slot) {
 
 // C_Login of a reader's slot: VERIFY on the card, its status word kept as
 // the session's device error.
-CK_RV LoginOnCard(CK_SESSION_HANDLE handle, const Session& session, CK_USER_TYPE userType, const CK_UTF8CHAR* pin,
-                  CK_ULONG pinLength) {
+CK_RV LoginOnCard(CK_SESSION_HANDLE handle, const Session& session, CK_USER_TYPE userType,
+                  const CK_UTF8CHAR* pin, CK_ULONG pinLength) {
   State& s = S();
   Slot& slot = s.slots[session.slot];
   if (std::find(s.loggedInSlots.begin(), s.loggedInSlots.end(), session.slot) !=
@@ -533,7 +534,8 @@ CK_RV SimGenerateRandom(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG length
     // In PC/SC mode the handle is a real one of the service; its handles
     // fit 31 bits, so the 4 bytes carry it whole.
     Slot& slot = S().slots[session->slot];
-    const auto card = static_cast<uint32_t>(slot.reader ? PcscCardOf(slot) : CardHandle(session->slot));
+    const auto card =
+        static_cast<uint32_t>(slot.reader ? PcscCardOf(slot) : CardHandle(session->slot));
     std::memcpy(data, &card, 4);
   }
   return CKR_OK;
