@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "broker/QarnBroker.h"
-#include "foundation/MApp.h"
-#include "foundation/MAppListener.h"
-#include "foundation/MSubscriber.h"
-#include "foundation/MTree.h"
-#include "foundation/MessageListener.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MAppListener.h"
+#include "foundation/bus/MSubscriber.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/bus/MessageListener.h"
 #include "platform/win/WinUser.h"
 
 namespace bench {

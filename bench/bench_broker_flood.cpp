@@ -5,9 +5,9 @@
 // 16384 registrations (mode 2); with the broker's peak resident memory.
 #include "bench/BenchSupport.h"
 #include "broker/tests/RawFrames.h"
-#include "foundation/Log.h"
-#include "foundation/MApp.h"
-#include "foundation/MTree.h"
+#include "foundation/log/Log.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/tree/MTree.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -5,14 +5,14 @@
 // summary at the end gives each goal's figure and ratio.
 #include "bench/BenchSupport.h"
 #include "broker/QarnBroker.h"
-#include "foundation/DataMessage.h"
-#include "foundation/Log.h"
-#include "foundation/MemoryStream.h"
-#include "foundation/MApp.h"
-#include "foundation/MAppListener.h"
-#include "foundation/MSubscriber.h"
-#include "foundation/MTree.h"
-#include "foundation/MessageListener.h"
+#include "foundation/bus/DataMessage.h"
+#include "foundation/log/Log.h"
+#include "foundation/io/MemoryStream.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MAppListener.h"
+#include "foundation/bus/MSubscriber.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/bus/MessageListener.h"
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/TParseData.h"
-#include "orderconn/TRenderData.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/TParseData.h"
+#include "orderconn/records/TRenderData.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "foundation/Log.h"
-#include "foundation/MApp.h"
-#include "foundation/MTree.h"
+#include "foundation/log/Log.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/tree/MTree.h"
 #include "gateway/GatewaySimulator.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TNewTradeNote.h"
 #include "orderconn/IKestrinEventListener.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 
 namespace {

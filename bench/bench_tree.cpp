@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "foundation/MTree.h"
-#include "foundation/MemoryStream.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/io/MemoryStream.h"
 
 #ifdef QX_HAVE_MSGPACK
 #include <msgpack.h>

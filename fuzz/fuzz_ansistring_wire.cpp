@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/AnsiString.h"
-#include "foundation/Exception.h"
-#include "foundation/MemoryStream.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/io/Exception.h"
+#include "foundation/io/MemoryStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "foundation/Log.h"
-#include "foundation/MNode.h"
-#include "foundation/MTree.h"
+#include "foundation/log/Log.h"
+#include "foundation/tree/MNode.h"
+#include "foundation/tree/MTree.h"
 #include "fuzz/QuietStdout.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TNewsMessage.h"
 #include "orderconn/IKestrinEventListener.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 
 namespace {

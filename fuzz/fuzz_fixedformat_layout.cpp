@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "orderconn/TParseData.h"
-#include "orderconn/TRenderData.h"
+#include "orderconn/records/TParseData.h"
+#include "orderconn/records/TRenderData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UFC::TFixedFormat format;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/TParseData.h"
-#include "orderconn/TRenderData.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/TParseData.h"
+#include "orderconn/records/TRenderData.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/AdminMessage.h"
-#include "foundation/DataMessage.h"
-#include "foundation/Exception.h"
-#include "foundation/FerkHeader.h"
-#include "foundation/MTree.h"
-#include "foundation/MemoryStream.h"
+#include "foundation/bus/AdminMessage.h"
+#include "foundation/bus/DataMessage.h"
+#include "foundation/io/Exception.h"
+#include "foundation/bus/FerkHeader.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/io/MemoryStream.h"
 #include "fuzz/QuietStdout.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

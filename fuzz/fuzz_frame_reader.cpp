@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/DataMessage.h"
-#include "foundation/Exception.h"
-#include "foundation/FerkHeader.h"
-#include "foundation/FrameReader.h"
-#include "foundation/MTree.h"
-#include "foundation/MemoryStream.h"
+#include "foundation/bus/DataMessage.h"
+#include "foundation/io/Exception.h"
+#include "foundation/bus/FerkHeader.h"
+#include "foundation/bus/FrameReader.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/io/MemoryStream.h"
 #include "fuzz/QuietStdout.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "orderconn/NameValueMessage.h"
+#include "orderconn/records/NameValueMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UFC::AnsiString body(reinterpret_cast<const char*>(data), size > 65535 ? 65535 : static_cast<int>(size));

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "orderconn/TmpExtRecord.h"
+#include "orderconn/records/TmpExtRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy, so that any read past the end is caught.

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "foundation/Exception.h"
-#include "foundation/MTree.h"
-#include "foundation/MemoryStream.h"
+#include "foundation/io/Exception.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/io/MemoryStream.h"
 #include "fuzz/QuietStdout.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "foundation/UiniFile.h"
+#include "foundation/config/UiniFile.h"
 #include "platform/core/MemoryFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

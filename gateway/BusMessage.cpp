@@ -1,7 +1,7 @@
 #include "gateway/BusMessage.h"
 
-#include "foundation/MNode.h"
-#include "foundation/MTree.h"
+#include "foundation/tree/MNode.h"
+#include "foundation/tree/MTree.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #include "gateway/GatewayLayouts.h"
 
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/TParseData.h"
-#include "orderconn/TRecord.h"
-#include "orderconn/TRenderData.h"
-#include "orderconn/TResource.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/TParseData.h"
+#include "orderconn/records/TRecord.h"
+#include "orderconn/records/TRenderData.h"
+#include "orderconn/records/TResource.h"
 
 namespace gateway {
 

@@ -3,7 +3,7 @@
 // confirms and fills with: the order connection's built-in INI resources,
 // loaded once from memory and read-only afterwards (safe to share between
 // threads).
-#include "orderconn/TFixedFormat.h"
+#include "orderconn/records/TFixedFormat.h"
 
 #include <map>
 #include <memory>

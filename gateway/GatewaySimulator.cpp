@@ -1,14 +1,14 @@
 #include "gateway/GatewaySimulator.h"
 
-#include "foundation/MApp.h"
-#include "foundation/MAppListener.h"
-#include "foundation/MSubscriber.h"
-#include "foundation/MTree.h"
-#include "foundation/MessageListener.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MAppListener.h"
+#include "foundation/bus/MSubscriber.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/bus/MessageListener.h"
 #include "gateway/GatewayJournal.h"
 #include "gateway/GatewayTimer.h"
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/TResource.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/TResource.h"
 
 #include <climits>
 #include <cstdio>

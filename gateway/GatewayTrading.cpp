@@ -1,7 +1,7 @@
 #include "gateway/GatewayTrading.h"
 
-#include "foundation/AnsiString.h"
-#include "orderconn/NameValueMessage.h"
+#include "foundation/text/AnsiString.h"
+#include "orderconn/records/NameValueMessage.h"
 
 #include <time.h>
 

@@ -1,6 +1,6 @@
 #include "messages/TMDBaseMessage.h"
 
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 
 const char* TMDBaseMessage::GetIndexedString(const char* pattern, int32_t index) const {
   UFC::AnsiString key;

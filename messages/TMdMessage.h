@@ -1,7 +1,7 @@
 #pragma once
 // The base of every message object: typed accessors keyed by tag over one
 // value tree, the message's own or one attached from outside (borrowed).
-#include "foundation/MTree.h"
+#include "foundation/tree/MTree.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "foundation/BufferedLog.h"
-#include "foundation/Exception.h"
-#include "foundation/Log.h"
+#include "foundation/log/BufferedLog.h"
+#include "foundation/io/Exception.h"
+#include "foundation/log/Log.h"
 
 namespace UFC {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/Log.h"
-#include "foundation/PSocket.h"
+#include "foundation/log/Log.h"
+#include "foundation/net/PSocket.h"
 #include "messages/TMdMessage.h"
 #include "orderconn/TMdTransport.h"
 

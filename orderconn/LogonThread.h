@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "foundation/AnsiString.h"
-#include "foundation/PEvent.h"
-#include "foundation/PThread.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/threads/PEvent.h"
+#include "foundation/threads/PThread.h"
 
 class TMdMessage;
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "foundation/AnsiString.h"
-#include "orderconn/TFixedFormat.h"
-#include "orderconn/TRecord.h"
+#include "foundation/text/AnsiString.h"
+#include "orderconn/records/TFixedFormat.h"
+#include "orderconn/records/TRecord.h"
 
 namespace UFC {
 

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <ctime>
 
-#include "foundation/Exception.h"
-#include "foundation/Log.h"
-#include "foundation/PLockObject.h"
-#include "foundation/ShareMenException.h"
+#include "foundation/io/Exception.h"
+#include "foundation/log/Log.h"
+#include "foundation/threads/PLockObject.h"
+#include "foundation/io/ShareMenException.h"
 
 namespace UFC {
 

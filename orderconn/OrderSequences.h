@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "foundation/AnsiString.h"
-#include "foundation/PCriticalSection.h"
-#include "foundation/PInt32.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/threads/PCriticalSection.h"
+#include "foundation/system/PInt32.h"
 
 namespace UFC {
 

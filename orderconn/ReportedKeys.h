@@ -3,8 +3,8 @@
 #include <deque>
 #include <unordered_set>
 
-#include "foundation/AnsiString.h"
-#include "foundation/AnsiStringHash.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/text/AnsiStringHash.h"
 
 namespace UFC {
 

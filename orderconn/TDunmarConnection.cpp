@@ -2,15 +2,15 @@
 
 #include <cstdio>
 
-#include "foundation/Exception.h"
-#include "foundation/Log.h"
-#include "foundation/MTree.h"
-#include "foundation/PLockObject.h"
-#include "foundation/PThread.h"
+#include "foundation/io/Exception.h"
+#include "foundation/log/Log.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/threads/PLockObject.h"
+#include "foundation/threads/PThread.h"
 #include "messages/TBaseMessage.h"
 #include "orderconn/DebugLogOwner.h"
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/ResourceExtractor.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/ResourceExtractor.h"
 #include "orderconn/TMdListener.h"
 #include "orderconn/TMdTransport.h"
 

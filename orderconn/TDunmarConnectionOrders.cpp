@@ -4,14 +4,14 @@
 #include <cstring>
 #include <memory>
 
-#include "foundation/Log.h"
-#include "foundation/MTree.h"
-#include "foundation/PDateTime.h"
-#include "foundation/PLockObject.h"
-#include "foundation/TimeUtil.h"
+#include "foundation/log/Log.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/system/PDateTime.h"
+#include "foundation/threads/PLockObject.h"
+#include "foundation/system/TimeUtil.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TExecutionReportMessage.h"
-#include "orderconn/NameValueMessage.h"
+#include "orderconn/records/NameValueMessage.h"
 #include "orderconn/OrderRecordChecks.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdTransport.h"

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/Log.h"
-#include "foundation/MTree.h"
+#include "foundation/log/Log.h"
+#include "foundation/tree/MTree.h"
 #include "messages/TNewsMessage.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdTransport.h"

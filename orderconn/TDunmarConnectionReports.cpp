@@ -5,15 +5,15 @@
 #include <cstring>
 #include <memory>
 
-#include "foundation/Log.h"
-#include "foundation/MTree.h"
-#include "foundation/PLockObject.h"
-#include "foundation/TimeUtil.h"
+#include "foundation/log/Log.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/threads/PLockObject.h"
+#include "foundation/system/TimeUtil.h"
 #include "messages/TExecutionReportMessage.h"
-#include "orderconn/NameValueMessage.h"
+#include "orderconn/records/NameValueMessage.h"
 #include "orderconn/OrderRecordChecks.h"
 #include "orderconn/TDunmarConnection.h"
-#include "orderconn/TmpExtRecord.h"
+#include "orderconn/records/TmpExtRecord.h"
 
 namespace UFC {
 namespace {

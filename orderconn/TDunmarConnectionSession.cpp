@@ -2,11 +2,11 @@
 #include <memory>
 #include <utility>
 
-#include "foundation/Exception.h"
-#include "foundation/Log.h"
-#include "foundation/MTree.h"
-#include "foundation/Startup.h"
-#include "foundation/TimeUtil.h"
+#include "foundation/io/Exception.h"
+#include "foundation/log/Log.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/system/Startup.h"
+#include "foundation/system/TimeUtil.h"
 #include "messages/TMdMessage.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdListener.h"

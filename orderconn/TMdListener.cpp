@@ -1,7 +1,7 @@
 #include "orderconn/TMdListener.h"
 
-#include "foundation/MApp.h"
-#include "foundation/MSubscriber.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MSubscriber.h"
 #include "orderconn/TMdTransport.h"
 
 namespace UFC {

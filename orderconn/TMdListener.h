@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 
 namespace UFC {
 

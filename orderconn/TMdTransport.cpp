@@ -1,8 +1,8 @@
 #include "orderconn/TMdTransport.h"
 
-#include "foundation/Log.h"
-#include "foundation/MApp.h"
-#include "foundation/MWinApp.h"
+#include "foundation/log/Log.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MWinApp.h"
 #include "messages/TMdMessage.h"
 #include "orderconn/TThreadApp.h"
 

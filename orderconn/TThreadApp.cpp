@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "foundation/Log.h"
-#include "foundation/MApp.h"
+#include "foundation/log/Log.h"
+#include "foundation/bus/MApp.h"
 
 namespace UFC {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/PThread.h"
+#include "foundation/threads/PThread.h"
 
 namespace UFC {
 

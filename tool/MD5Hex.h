@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 #include "tool/MD5.h"
 
 // The 32 lowercase hexadecimal characters of a digest, in digest order.

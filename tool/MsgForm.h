@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 
 // The tool's message boxes. Texts are in the ANSI code page, like every text
 // inside the tool; the boxes convert them for display.

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "cardmods/Vexfold/Vexfold.h"
-#include "foundation/AnsiString.h"
-#include "foundation/CompressedData.h"
-#include "foundation/Exception.h"
-#include "foundation/FileException.h"
-#include "foundation/FileStream.h"
-#include "foundation/FileUtil.h"
+#include "foundation/text/AnsiString.h"
+#include "foundation/tree/CompressedData.h"
+#include "foundation/io/Exception.h"
+#include "foundation/io/FileException.h"
+#include "foundation/io/FileStream.h"
+#include "foundation/io/FileUtil.h"
 #include "platform/core/CodePage.h"
 #include "tool/MD5Hex.h"
 #include "tool/MsgForm.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "foundation/PStream.h"
+#include "foundation/io/PStream.h"
 
 namespace UFC {
 class FileStream;

@@ -1,8 +1,8 @@
 #pragma once
 // A bus client with its pump and its subscriptions, as the broker's tests
 // drive it against a real qarn.
-#include "foundation/MApp.h"
-#include "foundation/MSubscriber.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MSubscriber.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 #include <memory>

@@ -1,10 +1,10 @@
 #pragma once
 // Frames built and read byte by byte, for tests that play a client which
 // lies, floods or never reads: the bus client itself would not send them.
-#include "foundation/DataMessage.h"
-#include "foundation/MTree.h"
-#include "foundation/MemoryStream.h"
-#include "foundation/NetInt32.h"
+#include "foundation/bus/DataMessage.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/io/MemoryStream.h"
+#include "foundation/system/NetInt32.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

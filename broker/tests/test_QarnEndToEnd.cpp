@@ -1,11 +1,11 @@
 // Bus clients through the real qarn broker on loopback.
 #include "broker/tests/QarnClient.h"
 #include "broker/tests/QarnProcess.h"
-#include "foundation/FerkHeader.h"
-#include "foundation/MApp.h"
-#include "foundation/MSubscriber.h"
-#include "foundation/MTree.h"
-#include "foundation/MWinApp.h"
+#include "foundation/bus/FerkHeader.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MSubscriber.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/bus/MWinApp.h"
 #include "platform/win/WinUser.h"
 #include "testing/fakebroker/BusTestSupport.h"
 

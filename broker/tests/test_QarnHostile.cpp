@@ -3,9 +3,9 @@
 // keep being served, and the broker must stay up and small.
 #include "broker/tests/QarnClient.h"
 #include "broker/tests/RawFrames.h"
-#include "foundation/MApp.h"
-#include "foundation/MSubscriber.h"
-#include "foundation/MTree.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MSubscriber.h"
+#include "foundation/tree/MTree.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 #include <fcntl.h>

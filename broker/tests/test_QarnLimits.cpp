@@ -2,7 +2,7 @@
 // pairs: who receives what, and how much unfinished input it holds.
 #include "broker/QarnBroker.h"
 #include "broker/tests/RawFrames.h"
-#include "foundation/FerkHeader.h"
+#include "foundation/bus/FerkHeader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "broker/tests/QarnProcess.h"
-#include "foundation/FerkHeader.h"
+#include "foundation/bus/FerkHeader.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 using namespace bustest;

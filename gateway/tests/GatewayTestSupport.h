@@ -2,9 +2,9 @@
 // What the simulator's tests share: the real qarn on loopback, the simulator
 // on it, and a plain bus client standing in for the order connection.
 #include "broker/tests/QarnProcess.h"
-#include "foundation/MApp.h"
-#include "foundation/MSubscriber.h"
-#include "foundation/MTree.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MSubscriber.h"
+#include "foundation/tree/MTree.h"
 #include "gateway/BusMessage.h"
 #include "gateway/GatewaySimulator.h"
 #include "testing/fakebroker/BusTestSupport.h"

@@ -1,6 +1,6 @@
 #include "orderconn/Kestrin/TCoreHolder.h"
 
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "orderconn/Kestrin/KestrinModule.h"
 #include "platform/win/WinUser.h"
 

@@ -2,7 +2,7 @@
 // The event proxy of DunmarConnection: fires each event of
 // IDunmarConnectionEvents on every sink connected to the object's connection
 // point, in slot order, through the sink's IDispatch::Invoke.
-#include "foundation/Log.h"
+#include "foundation/log/Log.h"
 #include "orderconn/Kestrin/Kestrin_tlb.h"
 #include "platform/com/ConnectionPoint.h"
 

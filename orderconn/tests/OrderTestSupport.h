@@ -14,16 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/MNode.h"
-#include "foundation/MTree.h"
-#include "foundation/PDateTime.h"
+#include "foundation/tree/MNode.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/system/PDateTime.h"
 #include "messages/TBaseMessage.h"
 #include "messages/TNewsMessage.h"
 #include "orderconn/IKestrinEventListener.h"
-#include "orderconn/OrderconnResources.h"
-#include "orderconn/ResourceExtractor.h"
-#include "orderconn/TFixedFormat.h"
-#include "orderconn/TRenderData.h"
+#include "orderconn/records/OrderconnResources.h"
+#include "orderconn/records/ResourceExtractor.h"
+#include "orderconn/records/TFixedFormat.h"
+#include "orderconn/records/TRenderData.h"
 
 namespace ordertest {
 

@@ -10,8 +10,8 @@
 
 #include "messages/TBaseMessage.h"
 #include "messages/TNewsMessage.h"
-#include "foundation/Log.h"
-#include "foundation/LogObject.h"
+#include "foundation/log/Log.h"
+#include "foundation/log/LogObject.h"
 #include "orderconn/IKestrinEventListener.h"
 #include "platform/win/WinUser.h"
 

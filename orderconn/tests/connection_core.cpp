@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MTree.h"
+#include "foundation/tree/MTree.h"
 #include "messages/TExecutionReportMessage.h"
 #include "messages/TMdMessage.h"
 #include "messages/TNewTradeNote.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/tests/RecordingListener.h"
 #include "orderconn/TDunmarConnection.h"
 #include "testing/fakebroker/BusTestSupport.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gateway/GatewaySimulator.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDeferredCall.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdTransport.h"

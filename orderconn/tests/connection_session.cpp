@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MWinApp.h"
+#include "foundation/bus/MWinApp.h"
 #include "gateway/GatewaySimulator.h"
 #include "gateway/tests/GatewayTestSupport.h"
 #include "orderconn/OrderSequences.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdTransport.h"
 #include "orderconn/tests/RecordingListener.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MTree.h"
+#include "foundation/tree/MTree.h"
 #include "messages/TExecutionReportMessage.h"
 #include "messages/TNewTradeNote.h"
-#include "orderconn/FuturesSymbolUtility.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/FuturesSymbolUtility.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/tests/OrderTestSupport.h"
 #include "testing/fakebroker/BusTestSupport.h"

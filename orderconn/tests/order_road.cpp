@@ -24,7 +24,7 @@
 #include "messages/TQuoteMessage.h"
 #include "messages/TQuoteRequestMessage.h"
 #include "messages/TReplaceTradeNote.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/tests/OrderTestSupport.h"
 #include "orderconn/tests/RecordingListener.h"

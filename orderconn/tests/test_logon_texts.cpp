@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MNode.h"
-#include "foundation/MTree.h"
+#include "foundation/tree/MNode.h"
+#include "foundation/tree/MTree.h"
 #include "messages/TMdMessage.h"
 #include "orderconn/LogonThread.h"
 #include "orderconn/TDunmarConnection.h"

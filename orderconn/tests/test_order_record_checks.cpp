@@ -3,9 +3,9 @@
 #include <string>
 
 #include "orderconn/OrderRecordChecks.h"
-#include "orderconn/TFixedFormat.h"
-#include "orderconn/TParseData.h"
-#include "orderconn/TRenderData.h"
+#include "orderconn/records/TFixedFormat.h"
+#include "orderconn/records/TParseData.h"
+#include "orderconn/records/TRenderData.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ShareMenException.h"
+#include "foundation/io/ShareMenException.h"
 #include "messages/TExecutionReportMessage.h"
 #include "orderconn/OrderSequences.h"
 #include "orderconn/tests/RecordingListener.h"

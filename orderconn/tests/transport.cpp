@@ -9,13 +9,13 @@
 #include <string>
 
 #include "broker/tests/QarnProcess.h"
-#include "foundation/FileException.h"
-#include "foundation/Log.h"
-#include "foundation/MApp.h"
-#include "foundation/MTree.h"
+#include "foundation/io/FileException.h"
+#include "foundation/log/Log.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/tree/MTree.h"
 #include "messages/TMdMessage.h"
 #include "orderconn/DebugLogOwner.h"
-#include "orderconn/OrderconnResources.h"
+#include "orderconn/records/OrderconnResources.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdListener.h"
 #include "orderconn/TMdTransport.h"

@@ -2,12 +2,12 @@
 // Helpers shared by the bus client's tests: a listener that records what it
 // hears and lets the test wait for it, a private working folder, and a pump
 // thread for an MApp.
-#include "foundation/Log.h"
-#include "foundation/LogObject.h"
-#include "foundation/MApp.h"
-#include "foundation/MAppListener.h"
-#include "foundation/MTree.h"
-#include "foundation/MessageListener.h"
+#include "foundation/log/Log.h"
+#include "foundation/log/LogObject.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MAppListener.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/bus/MessageListener.h"
 
 #include <stdlib.h>
 #include <unistd.h>

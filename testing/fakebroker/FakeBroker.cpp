@@ -1,10 +1,10 @@
 #include "testing/fakebroker/FakeBroker.h"
 
-#include "foundation/DataMessage.h"
-#include "foundation/FerkHeader.h"
-#include "foundation/MTree.h"
-#include "foundation/MemoryStream.h"
-#include "foundation/NetInt32.h"
+#include "foundation/bus/DataMessage.h"
+#include "foundation/bus/FerkHeader.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/io/MemoryStream.h"
+#include "foundation/system/NetInt32.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -2,7 +2,7 @@
 // A scripted stand-in for the bus broker, for the bus client's error paths:
 // it listens on a loopback ephemeral port, takes one client at a time, and
 // the test decides frame by frame what it reads and sends, well-formed or not.
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/Exception.h"
-#include "foundation/FileException.h"
+#include "foundation/io/Exception.h"
+#include "foundation/io/FileException.h"
 #include "platform/vcl/AnsiText.h"
 
 QString DisplayPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }

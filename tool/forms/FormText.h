@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/AnsiString.h"
+#include "foundation/text/AnsiString.h"
 
 namespace UFC {
 class Exception;

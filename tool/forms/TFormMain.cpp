@@ -16,8 +16,8 @@
 #include <strings.h>
 
 #include "cardmods/Vexfold/Vexfold.h"
-#include "foundation/Exception.h"
-#include "foundation/FileStream.h"
+#include "foundation/io/Exception.h"
+#include "foundation/io/FileStream.h"
 #include "platform/vcl/DesktopOpen.h"
 #include "platform/vcl/TRegistry.h"
 #include "tool/ProtectedFile.h"

@@ -1,7 +1,7 @@
 // The implementation classes in-process, for what the loadable server cannot
 // be made to do on demand: a market-data member that meets an exception.
 #include "messages/TradeNote/TMarketDataMessageImpl.h"
-#include "foundation/Exception.h"
+#include "foundation/io/Exception.h"
 #include "platform/com/ComRegistry.h"
 #include "platform/tests/TempRegistry.h"
 

@@ -2,7 +2,7 @@
 // object, and the flags as the core receives them. Report and news events
 // wrap the core's message in a TradeNote object made by CoCreateInstance.
 #include "messages/TExecutionReportMessage.h"
-#include "foundation/Startup.h"
+#include "foundation/system/Startup.h"
 #include "messages/TNewsMessage.h"
 #include "messages/TradeNote/TNewTradeNoteImpl.h"
 #include "orderconn/Kestrin/TDunmarConnectionImpl.h"

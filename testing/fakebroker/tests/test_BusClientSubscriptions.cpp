@@ -2,10 +2,10 @@
 // which frames reach which subscriber ("all" on either side), the table under
 // change while frames are delivered, and the status of a publish whose
 // connection is gone.
-#include "foundation/FerkHeader.h"
-#include "foundation/MApp.h"
-#include "foundation/MSubscriber.h"
-#include "foundation/MTree.h"
+#include "foundation/bus/FerkHeader.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MSubscriber.h"
+#include "foundation/tree/MTree.h"
 #include "testing/fakebroker/BusTestSupport.h"
 #include "testing/fakebroker/FakeBroker.h"
 

@@ -1,10 +1,10 @@
 // The bus client's reading of the broker's byte stream: several frames per
 // read, frames cut anywhere, a bad frame among good ones, the largest frame,
 // a broker gone mid-frame, and a reconnect after bytes were left unread.
-#include "foundation/FerkHeader.h"
-#include "foundation/MApp.h"
-#include "foundation/MSubscriber.h"
-#include "foundation/MTree.h"
+#include "foundation/bus/FerkHeader.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/bus/MSubscriber.h"
+#include "foundation/tree/MTree.h"
 #include "testing/fakebroker/BusTestSupport.h"
 #include "testing/fakebroker/FakeBroker.h"
 

@@ -1,12 +1,12 @@
 // The offline queue file: created at each connect, stored frames replayed in
 // file order some two seconds after the next connect, then emptied.
-#include "foundation/DataMessage.h"
-#include "foundation/Exception.h"
-#include "foundation/FileException.h"
-#include "foundation/FerkHeader.h"
-#include "foundation/MApp.h"
-#include "foundation/MTree.h"
-#include "foundation/MemoryStream.h"
+#include "foundation/bus/DataMessage.h"
+#include "foundation/io/Exception.h"
+#include "foundation/io/FileException.h"
+#include "foundation/bus/FerkHeader.h"
+#include "foundation/bus/MApp.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/io/MemoryStream.h"
 #include "testing/fakebroker/BusTestSupport.h"
 #include "testing/fakebroker/FakeBroker.h"
 

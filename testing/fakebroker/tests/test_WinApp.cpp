@@ -1,9 +1,9 @@
 // The window-marshalled bus client: every notification and delivery runs on
 // the constructing thread, and only when it pumps its messages.
-#include "foundation/FerkHeader.h"
-#include "foundation/MSubscriber.h"
-#include "foundation/MTree.h"
-#include "foundation/MWinApp.h"
+#include "foundation/bus/FerkHeader.h"
+#include "foundation/bus/MSubscriber.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/bus/MWinApp.h"
 #include "platform/win/WinUser.h"
 #include "testing/fakebroker/BusTestSupport.h"
 #include "testing/fakebroker/FakeBroker.h"

@@ -1,7 +1,0 @@
-#include "foundation/AllocException.h"
-
-namespace UFC {
-
-AllocException::AllocException() : Exception("Alloc memory failed") {}
-
-}  // namespace UFC

@@ -1,8 +1,0 @@
-#include "foundation/FileException.h"
-
-namespace UFC {
-
-FileException::FileException(const char* message) : Exception(message) {}
-FileException::FileException(const std::string& message) : Exception(message) {}
-
-}  // namespace UFC

@@ -1,9 +1,0 @@
-#include "foundation/PCriticalSection.h"
-
-namespace UFC {
-
-PCriticalSection::~PCriticalSection() = default;
-void PCriticalSection::Lock() { mutex_.lock(); }
-void PCriticalSection::Unlock() { mutex_.unlock(); }
-
-}  // namespace UFC

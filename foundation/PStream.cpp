@@ -1,7 +1,0 @@
-#include "foundation/PStream.h"
-
-namespace UFC {
-
-PStream::~PStream() = default;
-
-}  // namespace UFC

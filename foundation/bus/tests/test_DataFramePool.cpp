@@ -1,0 +1,77 @@
+// The pool of delivered data frames handed back to the receive thread.
+#include "foundation/bus/DataFramePool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "foundation/bus/DataMessage.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/io/MemoryStream.h"
+
+using namespace UFC;
+
+namespace {
+
+DataMessage* Frame(int bodySize) {
+  MTree t;
+  t.AddInt("N", 1);
+  MemoryStream s(64);
+  DataMessage::Encode(0, "S", "o", t, s);
+  auto body = std::make_unique<MemoryStream>(s.Data() + 20, s.Size() - 20);
+  if (bodySize > body->Size()) {
+    body->Seek(0, 2);
+    const std::vector<unsigned char> pad(static_cast<size_t>(bodySize - body->Size()), 0);
+    body->Write(pad.data(), static_cast<int>(pad.size()));
+  }
+  return new DataMessage(0, 0, std::move(body));
+}
+
+int TakeAll(DataFramePool& pool) {
+  std::vector<DataMessage*> taken;
+  while (DataMessage* f = pool.Take()) taken.push_back(f);
+  for (DataMessage* f : taken) pool.Keep(f);
+  return static_cast<int>(taken.size());
+}
+
+}  // namespace
+
+TEST(DataFramePool, KeepsAtMostItsBoundAndNoLargeBody) {
+  DataFramePool pool;
+  EXPECT_EQ(nullptr, pool.Take());
+  std::vector<DataMessage*> frames;
+  for (int i = 0; i < DataFramePool::kMaxKept + 10; ++i) frames.push_back(Frame(32));
+  frames.push_back(Frame(DataFramePool::kMaxBody * 2));
+  pool.Give(frames);
+  EXPECT_TRUE(frames.empty());
+  EXPECT_EQ(DataFramePool::kMaxKept, TakeAll(pool));
+  // Frames given while the receive side holds its share are kept apart,
+  // within the same bound.
+  std::vector<DataMessage*> more{Frame(32)};
+  pool.Give(more);
+  EXPECT_EQ(DataFramePool::kMaxKept, TakeAll(pool));
+  // The leak checker sees that every frame turned away was freed.
+}
+
+TEST(DataFramePool, FramesPassBetweenThePumpAndTheReceiveThread) {
+  DataFramePool pool;
+  std::thread pump([&] {
+    for (int round = 0; round < 200; ++round) {
+      std::vector<DataMessage*> spent;
+      for (int i = 0; i < 8; ++i) spent.push_back(Frame(32));
+      pool.Give(spent);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    if (DataMessage* f = pool.Take()) {
+      const std::vector<unsigned char> body{0, 0, 0, 2, 'T', 0, 0, 0, 0, 0};
+      f->Refill(i, 0, body.data(), static_cast<int>(body.size()));
+      EXPECT_STREQ("T", f->Subject().c_str());
+      delete f;
+    }
+  }
+  pump.join();
+  TakeAll(pool);
+}

@@ -1,0 +1,7 @@
+#include "foundation/io/AllocException.h"
+
+namespace UFC {
+
+AllocException::AllocException() : Exception("Alloc memory failed") {}
+
+}  // namespace UFC

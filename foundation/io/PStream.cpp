@@ -1,0 +1,7 @@
+#include "foundation/io/PStream.h"
+
+namespace UFC {
+
+PStream::~PStream() = default;
+
+}  // namespace UFC

@@ -1,0 +1,166 @@
+#include "foundation/log/Log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/log/BufferedLog.h"
+#include "foundation/io/Exception.h"
+#include "foundation/io/FileException.h"
+
+using namespace UFC;
+
+namespace {
+
+class Capture : public LogObject {
+ public:
+  void Flush() override {}
+  void Write(const AnsiString& line) override { Write(SafeStr(line), line.Length()); }
+  void Write(const char* line) override { Write(line, static_cast<int>(std::strlen(line))); }
+  void Write(const char* line, int length) override {
+    std::scoped_lock lock(mutex);
+    lines.emplace_back(line, static_cast<size_t>(length));
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetLogObject(&capture_);
+    char tmpl[] = "/tmp/qx_log_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    SetLogObject(previous_);
+    EnableDebugLog(0);
+    std::system(("rm -rf " + dir_).c_str());
+  }
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  Capture capture_;
+  LogObject* previous_ = nullptr;
+  std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(LogTest, LineIsTimeThenMessage) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(WriteLog(" Attach shm[%s]", "Order"), 18);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(capture_.lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(capture_.lines[0], std::regex(R"(\d\d:\d\d:\d\d\.\d\d\d Attach shm\[Order\])")))
+      << capture_.lines[0];
+  EXPECT_EQ(out, capture_.lines[0] + "\n");
+}
+
+TEST_F(LogTest, DebugLinesOnlyWhenEnabled) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(WriteDebugLog(" dbg %d", 1), 0);
+  EXPECT_EQ(WriteLog(" always"), 7);
+  EnableDebugLog(1);
+  EXPECT_EQ(WriteDebugLog(" dbg %d", 2), 6);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(capture_.lines.size(), 2u);
+  EXPECT_NE(capture_.lines[1].find(" dbg 2"), std::string::npos);
+}
+
+TEST_F(LogTest, EmptyMessageRaises) {
+  try {
+    WriteLog("%s", "");
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), " vsnprintf failed");
+  }
+  EXPECT_THROW(WriteLog(nullptr), Exception);
+  // The lock was released on the way out.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(WriteLog("x"), 1);
+  testing::internal::GetCapturedStdout();
+}
+
+TEST_F(LogTest, LongMessageWrittenWhole) {
+  const std::string big(20000, 'm');
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(WriteLog("%s", big.c_str()), 20000);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(capture_.lines.size(), 1u);
+  EXPECT_EQ(capture_.lines[0].size(), 20012u);
+  EXPECT_EQ(capture_.lines[0].substr(12), big);
+}
+
+TEST_F(LogTest, LinesFromManyThreadsNeverInterleave) {
+  testing::internal::CaptureStdout();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < 200; ++i) WriteLog(" thread %d line %d %s", t, i, "payload");
+    });
+  }
+  for (auto& th : threads) th.join();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(capture_.lines.size(), 800u);
+  for (const auto& line : capture_.lines) {
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d\d:\d\d:\d\d\.\d{3} thread \d line \d+ payload)"))) << line;
+  }
+}
+
+TEST_F(LogTest, BufferedLogCollectsAndGrows) {
+  const std::string path = dir_ + "/debug.log";
+  {
+    BufferedLog small(path.c_str(), 10, 0);
+    EXPECT_EQ(small.Capacity(), 64);
+  }
+  BufferedLog log(path.c_str(), 64, 0);
+  log.Write("first");
+  EXPECT_EQ(log.Length(), 6);
+  EXPECT_EQ(ReadFile(path), "");  // nothing written until the buffer fills
+  const std::string line64(64, 'L');
+  log.Write(line64.c_str(), 64);
+  EXPECT_EQ(ReadFile(path), "first\n");  // what it held went out first
+  EXPECT_EQ(log.Capacity(), 128);
+  EXPECT_EQ(log.Length(), 65);
+  log.Flush();
+  EXPECT_EQ(ReadFile(path), "first\n" + line64 + "\n");
+  EXPECT_EQ(log.Length(), 0);
+  log.Write(AnsiString());
+  log.Write(static_cast<const char*>(nullptr));
+  log.Flush();
+  EXPECT_EQ(ReadFile(path), "first\n" + line64 + "\n\n");
+}
+
+TEST_F(LogTest, BufferedLogAppendsAndReceivesLogLines) {
+  const std::string path = dir_ + "/a.log";
+  {
+    BufferedLog log(path.c_str(), 1024, 0);
+    log.Write("old");
+  }
+  {
+    BufferedLog log(path.c_str(), 1024, 1);
+    SetLogObject(&log);
+    testing::internal::CaptureStdout();
+    WriteLog(" new");
+    testing::internal::GetCapturedStdout();
+    SetLogObject(&capture_);
+  }
+  const std::string text = ReadFile(path);
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(old\n\d\d:\d\d:\d\d\.\d{3} new\n)"))) << text;
+  EXPECT_THROW(BufferedLog((dir_ + "/no/such/dir.log").c_str(), 64, 1), FileException);
+}

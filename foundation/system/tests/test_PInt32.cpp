@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "foundation/system/PInt32.h"
+#include "foundation/io/ShareMenException.h"
+
+using namespace UFC;
+
+namespace {
+
+// Each case works in its own folder, since the counter lives under the
+// current folder and cases run in parallel.
+class PInt32Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/pint32-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(tmpl));
+    dir_ = tmpl;
+    ASSERT_NE(nullptr, ::getcwd(old_, sizeof old_));
+    ASSERT_EQ(0, ::chdir(dir_.c_str()));
+  }
+  void TearDown() override {
+    ASSERT_EQ(0, ::chdir(old_));
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  static std::vector<unsigned char> FileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(f), {});
+  }
+  static bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+  std::string dir_;
+  char old_[4096] = {};
+};
+
+std::string CodeText(int code) { return ShareMenException(code).what(); }
+
+}  // namespace
+
+TEST_F(PInt32Test, NewNameCreatesFourZeroBytesAndCounts) {
+  PInt32 c;
+  EXPECT_EQ(0, c.Get()) << "detached";
+  c.Set(5);
+  c.Add(1);
+  EXPECT_EQ(0, c.Get()) << "a detached counter ignores writes";
+
+  c.Attach("App.U.Order.NID.Seq.20101005");
+  EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0}), FileBytes("Persistent/App.U.Order.NID.Seq.20101005"));
+  EXPECT_EQ(0, c.Get());
+  c.Add(1);
+  c.Add(1);
+  c.Add(1);
+  EXPECT_EQ(3, c.Get());
+  c.Set(0x01020304);
+  EXPECT_EQ((std::vector<unsigned char>{4, 3, 2, 1}), FileBytes("Persistent/App.U.Order.NID.Seq.20101005"))
+      << "least significant byte first";
+}
+
+TEST_F(PInt32Test, ValueSurvivesDetachAndRemoveStartsAgain) {
+  {
+    PInt32 c;
+    c.Attach("n");
+    c.Set(7);
+    c.Detach();
+    EXPECT_EQ(0, c.Get());
+    c.Attach("n");
+    EXPECT_EQ(7, c.Get());
+  }
+  PInt32 c;
+  c.Attach("n");
+  EXPECT_EQ(7, c.Get()) << "the destructor detached";
+  c.Remove();
+  EXPECT_FALSE(Exists("Persistent/n"));
+  c.Attach("n");
+  EXPECT_EQ(0, c.Get());
+}
+
+TEST_F(PInt32Test, SecondAttachInTheSameProcessFailsAndHoldsNothing) {
+  PInt32 first;
+  first.Attach("held");
+  first.Set(9);
+  PInt32 second;
+  try {
+    second.Attach("held");
+    FAIL() << "second attach succeeded";
+  } catch (const ShareMenException& e) {
+    EXPECT_EQ(CodeText(-1), e.what());
+  }
+  EXPECT_EQ(0, second.Get());
+  second.Set(1);
+  EXPECT_EQ(9, first.Get()) << "the failed attach wrote nothing";
+  first.Detach();
+  // the failed attach released its file, so the name is free again
+  PInt32 third;
+  third.Attach("held");
+  EXPECT_EQ(9, third.Get());
+}
+
+TEST_F(PInt32Test, AttachInAnotherProcessFailsWhileHeld) {
+  auto childAttach = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      int rc = 0;
+      try {
+        PInt32 c;
+        c.Attach("shared");
+        rc = c.Get() == 11 ? 10 : 11;
+      } catch (const ShareMenException& e) {
+        rc = std::strcmp(e.what(), ShareMenException(-1).what()) == 0 ? 20 : 21;
+      } catch (...) {
+        rc = 30;
+      }
+      ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  PInt32 held;
+  held.Attach("shared");
+  held.Set(11);
+  EXPECT_EQ(20, childAttach()) << "refused with code -1 while this process holds it";
+  held.Detach();
+  EXPECT_EQ(10, childAttach()) << "attached and read the value once released";
+}
+
+TEST_F(PInt32Test, NamesThatLeaveTheFolderAreRefused) {
+  for (const char* name : {"../escape", "a/b", "..", ".", ""}) {
+    PInt32 c;
+    EXPECT_THROW(c.Attach(name), ShareMenException) << name;
+    EXPECT_EQ(0, c.Get()) << name;
+  }
+  EXPECT_FALSE(Exists("escape"));
+}
+
+TEST_F(PInt32Test, UnopenableFileRaisesCodeMinusOne) {
+  ASSERT_EQ(0, ::mkdir("Persistent", 0777));
+  ASSERT_EQ(0, ::mkdir("Persistent/dir", 0777));  // a folder where the file should be
+  PInt32 c;
+  try {
+    c.Attach("dir");
+    FAIL() << "attached a folder";
+  } catch (const ShareMenException& e) {
+    EXPECT_EQ(CodeText(-1), e.what());
+  }
+}
+
+TEST_F(PInt32Test, ACounterPlantedAsALinkOrASpecialFileIsNotWrittenThrough) {
+  ASSERT_EQ(0, ::mkdir("Persistent", 0777));
+  {
+    std::ofstream victim("victim", std::ios::binary);  // a user's file, two bytes long
+    victim << "ab";
+  }
+  ASSERT_EQ(0, ::symlink("../victim", "Persistent/linked"));
+  ASSERT_EQ(0, ::mkfifo("Persistent/pipe", 0600));
+  for (const char* name : {"linked", "pipe"}) {
+    PInt32 c;
+    try {
+      c.Attach(name);
+      c.Add(1);
+      FAIL() << "attached " << name;
+    } catch (const ShareMenException& e) {
+      EXPECT_EQ(CodeText(-1), e.what()) << name;
+    }
+    EXPECT_EQ(0, c.Get()) << name;
+  }
+  EXPECT_EQ((std::vector<unsigned char>{'a', 'b'}), FileBytes("victim")) << "neither grown nor overwritten";
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include "foundation/text/AnsiString.h"
+#include "foundation/tree/MNode.h"
+#include "foundation/tree/MTreeEnumerator.h"
+
+namespace UFC {
+
+class MemoryStream;
+
+// An ordered set of named, typed values: the payload of every bus data message
+// and the storage of every message object. Owns its nodes; a name occurs once.
+class MTree : public MNode {
+ public:
+  MTree();
+  ~MTree() override;
+  MTree(const MTree&) = delete;
+  MTree& operator=(const MTree&) = delete;
+
+  int Count() const { return enumerator_.Count(); }
+  // Takes ownership. A node whose name is present overwrites that node in its
+  // place and is destroyed; a null node is ignored.
+  void Add(MNode* node);
+  void AddInt(const AnsiString& name, int value);
+  MNode* Find(const AnsiString& name) const;
+  // 1 with the node's value and size when the name is present, else 0. The
+  // size of an inline value is at most the bytes it holds (4, or 8 for a
+  // double), whatever the sender declared.
+  int GetValue(const AnsiString& name, const void*& value, int& size) const;
+  // 1 when the name holds a 32-bit integer (type 5); the output is untouched otherwise.
+  int GetInt(const AnsiString& name, int& value) const;
+  // 1 when the name holds text (type 3).
+  int GetString(const AnsiString& name, AnsiString& value) const;
+  // Rewinds and returns the insertion-ordered node list.
+  MTreeEnumerator& GetEnumerator();
+  void Clear();
+
+  // The length of WriteTo's encoding, or -1 when a compressed value makes it
+  // known only once compressed.
+  int EncodedSize() const;
+  // Node count, then each node. Raises Exception when a compressed value
+  // cannot be compressed.
+  void WriteTo(MemoryStream& stream) const;
+  // Adds the decoded nodes to what the tree holds. Raises Exception on
+  // malformed or truncated input; the nodes decoded before it stay.
+  void ReadFrom(MemoryStream& stream);
+
+ private:
+  // Storage of decoded nodes, their names and values: one block per decode,
+  // freed with the tree.
+  struct Block;
+
+  MNode* FindName(const char* name, int length, uint32_t hash) const;
+  // Appends a node known to be new under its name.
+  void Append(MNode* node);
+  void IndexInsert(MNode* node);
+  void GrowIndex(int nodes);
+  void DestroyNode(MNode* node) const;
+  bool InBlocks(const MNode* node) const;
+  // Decodes count nodes from the bytes at the stream's position into one
+  // block; false when a node needs the general path (a compressed value).
+  bool ReadBlock(MemoryStream& stream, int32_t count);
+
+  MTreeEnumerator enumerator_;
+  // Open addressing over the node pointers, by the name hash each node keeps;
+  // a power of two in size, at most half full.
+  MNode** index_ = nullptr;
+  uint32_t indexMask_ = 0;
+  Block* blocks_ = nullptr;
+};
+
+}  // namespace UFC

@@ -1,0 +1,663 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/tree/CompressedData.h"
+#include "foundation/io/Exception.h"
+#include "foundation/tree/MTree.h"
+#include "foundation/io/MemoryStream.h"
+#include "foundation/tree/tests/WireBytes.h"
+
+using namespace UFC;
+using wire::Be32;
+using wire::Bytes;
+using wire::Hex;
+using wire::Raw;
+using wire::Str;
+
+namespace {
+
+Bytes Encode(const MTree& tree) {
+  MemoryStream s(64);
+  tree.WriteTo(s);
+  return wire::Of(s);
+}
+
+// Node header: name, size, type.
+Bytes& NodeHead(Bytes& b, const std::string& name, uint32_t size, uint32_t type) {
+  Str(b, name);
+  Be32(b, size);
+  return Be32(b, type);
+}
+
+int IntOf(const MTree& t, const char* name) {
+  int v = -12345;
+  EXPECT_EQ(1, t.GetInt(name, v)) << name;
+  return v;
+}
+
+}  // namespace
+
+TEST(MTreeEncoding, GoldenBytesFromTheLayout) {
+  struct Case {
+    const char* what;
+    std::function<void(MTree&)> fill;
+    Bytes expected;
+  };
+  std::vector<Case> cases;
+  {
+    Bytes b;
+    Be32(b, 0);
+    cases.push_back({"empty tree", [](MTree&) {}, b});
+  }
+  {
+    Bytes b;
+    Raw(b, {0, 0, 0, 1, 0, 0, 0, 2, 0x41, 0, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 1});
+    cases.push_back({"integer A = 1", [](MTree& t) { t.AddInt("A", 1); }, b});
+  }
+  {
+    Bytes b;
+    Be32(b, 1);
+    NodeHead(b, "s", 4, 3);
+    Raw(b, {0x61, 0x62, 0x63, 0x00});
+    cases.push_back({"text abc", [](MTree& t) { t.Add(new MNode("s", "abc")); }, b});
+  }
+  {
+    Bytes b;
+    Be32(b, 1);
+    NodeHead(b, "d", 8, 16);
+    Raw(b, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0});
+    cases.push_back({"double 1.0", [](MTree& t) { t.Add(new MNode("d", 1.0)); }, b});
+  }
+  {
+    Bytes b;
+    Be32(b, 1);
+    NodeHead(b, "n", 4, 5);
+    Raw(b, {0xFF, 0xFF, 0xFF, 0xFE});
+    cases.push_back({"negative integer", [](MTree& t) { t.AddInt("n", -2); }, b});
+  }
+  {
+    Bytes b;
+    Be32(b, 1);
+    NodeHead(b, "h", 2, 11);
+    Raw(b, {0, 0, 0x12, 0x34});
+    const uint16_t v = 0x1234;
+    cases.push_back({"16-bit value in the last two bytes", [v](MTree& t) { t.Add(new MNode("h", 11, 2, &v)); }, b});
+  }
+  {
+    Bytes b;
+    Be32(b, 1);
+    NodeHead(b, "u", 7, 99);
+    Be32(b, 0);
+    cases.push_back({"unknown type: four bytes whatever its size says", [](MTree& t) { t.Add(new MNode("u", 99, 7, "abcdefg")); }, b});
+  }
+  {
+    Bytes b;
+    Be32(b, 1);
+    NodeHead(b, "b", 3, 17);
+    Raw(b, {1, 2, 3});
+    const uint8_t v[] = {1, 2, 3};
+    cases.push_back({"bytes", [v](MTree& t) { t.Add(new MNode("b", 17, 3, v)); }, b});
+  }
+  {
+    Bytes b;
+    Be32(b, 1);
+    NodeHead(b, "", 4, 5);
+    Be32(b, 7);
+    cases.push_back({"empty name is the single length 0", [](MTree& t) { t.AddInt("", 7); }, b});
+  }
+  {
+    Bytes b;
+    Be32(b, 2);
+    NodeHead(b, "X", 4, 5);
+    Be32(b, 3);
+    NodeHead(b, "Y", 4, 5);
+    Be32(b, 2);
+    cases.push_back({"overwrite keeps the first place",
+                     [](MTree& t) {
+                       t.AddInt("X", 1);
+                       t.AddInt("Y", 2);
+                       t.AddInt("X", 3);
+                     },
+                     b});
+  }
+  for (const Case& c : cases) {
+    MTree t;
+    c.fill(t);
+    EXPECT_EQ(Hex(c.expected), Hex(Encode(t))) << c.what;
+    // and the same bytes decode back to a tree that encodes identically
+    MemoryStream in = wire::Stream(c.expected);
+    MTree back;
+    back.ReadFrom(in);
+    EXPECT_EQ(Hex(c.expected), Hex(Encode(back))) << c.what;
+  }
+}
+
+TEST(MTreeDecoding, DuplicateNameKeepsFirstPlaceAndLastValue) {
+  Bytes b;
+  Be32(b, 3);
+  NodeHead(b, "X", 4, 5);
+  Be32(b, 1);
+  NodeHead(b, "Y", 4, 5);
+  Be32(b, 2);
+  NodeHead(b, "X", 4, 3);
+  Raw(b, {'z', 'z', 'z', 0});
+  MemoryStream in = wire::Stream(b);
+  MTree t;
+  t.ReadFrom(in);
+  ASSERT_EQ(2, t.Count());
+  MTreeEnumerator& e = t.GetEnumerator();
+  EXPECT_EQ(AnsiString("X"), e.Item(0)->Name());
+  EXPECT_EQ(AnsiString("Y"), e.Item(1)->Name());
+  int v = 99;
+  EXPECT_EQ(0, t.GetInt("X", v)) << "X now holds text";
+  EXPECT_EQ(99, v);
+  AnsiString s;
+  ASSERT_EQ(1, t.GetString("X", s));
+  EXPECT_EQ(AnsiString("zzz"), s);
+}
+
+TEST(MTreeDecoding, AddsToWhatTheTreeHolds) {
+  MTree src;
+  src.AddInt("B", 2);
+  MemoryStream s(16);
+  src.WriteTo(s);
+  s.Seek(0, 0);
+  MTree t;
+  t.AddInt("A", 1);
+  t.ReadFrom(s);
+  EXPECT_EQ(2, t.Count());
+  EXPECT_EQ(1, IntOf(t, "A"));
+  EXPECT_EQ(2, IntOf(t, "B"));
+}
+
+TEST(MTreeDecoding, InlineSizeIsKeptAsReceived) {
+  Bytes b;
+  Be32(b, 1);
+  NodeHead(b, "v", 1000, 6);
+  Be32(b, 0xDEADBEEF);
+  MemoryStream in = wire::Stream(b);
+  MTree t;
+  t.ReadFrom(in);
+  const MNode* n = t.Find("v");
+  ASSERT_NE(nullptr, n);
+  EXPECT_EQ(1000, n->Size());
+  EXPECT_EQ(static_cast<int32_t>(0xDEADBEEF), *static_cast<const int32_t*>(n->Value()));
+  EXPECT_EQ(in.Size(), in.Position()) << "only four value bytes are read";
+  // Read as raw bytes, the value is the four bytes held, not the size declared.
+  const void* raw = nullptr;
+  int size = -1;
+  ASSERT_EQ(1, t.GetValue("v", raw, size));
+  EXPECT_EQ(raw, n->Value());
+  EXPECT_EQ(4, size);
+}
+
+TEST(MTreeDecoding, RawBytesOfAnInlineValueNeverExceedWhatItHolds) {
+  struct Case {
+    uint32_t declared;
+    uint32_t type;
+    int bytes;
+  };
+  const std::vector<Case> cases = {{0x7FFFFFFF, 5, 4}, {3, 5, 3},  {0xFFFFFFFF, 5, 0},
+                                   {4096, 2, 4},       {64, 99, 4}, {1 << 20, 16, 8}};
+  for (const Case& c : cases) {
+    Bytes b;
+    Be32(b, 1);
+    NodeHead(b, "x", c.declared, c.type);
+    if (c.type == 16)
+      Raw(b, {0x40, 0x04, 0, 0, 0, 0, 0, 0});
+    else
+      Be32(b, 7);
+    MemoryStream in = wire::Stream(b);
+    MTree t;
+    t.ReadFrom(in);
+    const void* raw = nullptr;
+    int size = -1;
+    ASSERT_EQ(1, t.GetValue("x", raw, size)) << c.type;
+    EXPECT_EQ(c.bytes, size) << "type " << c.type << " declared " << c.declared;
+  }
+}
+
+TEST(MTreeDecoding, NonPositiveCountReadsNothingMore) {
+  for (uint32_t count : {0u, 0xFFFFFFFFu, 0x80000000u}) {
+    Bytes b;
+    Be32(b, count);
+    Raw(b, {1, 2, 3, 4, 5});
+    MemoryStream in = wire::Stream(b);
+    MTree t;
+    t.ReadFrom(in);
+    EXPECT_EQ(0, t.Count()) << count;
+    EXPECT_EQ(4, in.Position()) << count;
+  }
+}
+
+TEST(MTreeDecoding, TextWithoutNulStaysTerminatedAndTravelsUnchanged) {
+  Bytes b;
+  Be32(b, 1);
+  NodeHead(b, "t", 3, 3);
+  Raw(b, {'a', 'b', 'c'});
+  MemoryStream in = wire::Stream(b);
+  MTree t;
+  t.ReadFrom(in);
+  AnsiString s;
+  ASSERT_EQ(1, t.GetString("t", s));
+  EXPECT_EQ(AnsiString("abc"), s);
+  EXPECT_EQ(Hex(b), Hex(Encode(t)));
+}
+
+TEST(MTreeDecoding, EmptyTextValueReadsAsEmpty) {
+  Bytes b;
+  Be32(b, 1);
+  NodeHead(b, "t", 0, 3);
+  MemoryStream in = wire::Stream(b);
+  MTree t;
+  t.ReadFrom(in);
+  AnsiString s("x");
+  ASSERT_EQ(1, t.GetString("t", s));
+  EXPECT_EQ(0, s.Length());
+}
+
+// The wire's string length counts the NUL, so 65535 characters is the
+// longest name; one more is refused (below).
+TEST(MTreeDecoding, NameOfTheLargestWireLengthRoundTrips) {
+  const std::string longest(65535, 'n');
+  MTree t;
+  t.Add(new MNode(AnsiString(longest.c_str()), 7));
+  const Bytes enc = Encode(t);
+  EXPECT_EQ(Hex(Bytes{0, 1, 0, 0}), Hex(Bytes(enc.begin() + 4, enc.begin() + 8)));
+  MemoryStream in = wire::Stream(enc);
+  MTree back;
+  back.ReadFrom(in);
+  EXPECT_EQ(7, IntOf(back, longest.c_str()));
+}
+
+TEST(MTreeDecoding, HostileInputsFailCleanly) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* what, auto build) {
+    Bytes b;
+    build(b);
+    cases.push_back({what, b});
+  };
+  add("no count", [](Bytes& b) { Raw(b, {0, 0}); });
+  add("count without nodes", [](Bytes& b) { Be32(b, 1); });
+  add("huge count, one node", [](Bytes& b) {
+    Be32(b, 0x7FFFFFFF);
+    NodeHead(b, "A", 4, 5);
+    Be32(b, 1);
+  });
+  add("name cut short", [](Bytes& b) {
+    Be32(b, 1);
+    Be32(b, 10);
+    Raw(b, {'a', 'b'});
+  });
+  add("name length negative", [](Bytes& b) {
+    Be32(b, 1);
+    Be32(b, 0xFFFFFFFF);
+  });
+  add("name length huge", [](Bytes& b) {
+    Be32(b, 1);
+    Be32(b, 0x7FFFFFFF);
+    Raw(b, {'a', 0});
+  });
+  add("name longer than a string can be", [](Bytes& b) {
+    Be32(b, 1);
+    Be32(b, 65537);
+    b.resize(b.size() + 65537, 'a');
+    Be32(b, 4);
+    Be32(b, 5);
+    Be32(b, 1);
+  });
+  add("no size", [](Bytes& b) {
+    Be32(b, 1);
+    Str(b, "A");
+  });
+  add("no type", [](Bytes& b) {
+    Be32(b, 1);
+    Str(b, "A");
+    Be32(b, 4);
+  });
+  add("integer value cut short", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 4, 5);
+    Raw(b, {0, 0});
+  });
+  add("double value cut short", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 8, 16);
+    Raw(b, {0x3F, 0xF0, 0, 0});
+  });
+  add("text size negative", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 0xFFFFFFFF, 3);
+    Raw(b, {'x', 0});
+  });
+  add("text size past the end", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 100, 3);
+    Raw(b, {'x', 0});
+  });
+  add("bytes size huge", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 0x7FFFFFFF, 17);
+    Raw(b, {1, 2, 3});
+  });
+  add("compressed block shorter than its prefix", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 3, 18);
+    Raw(b, {0, 0, 0});
+  });
+  add("compressed block past the end", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 50, 18);
+    Be32(b, 10);
+  });
+  add("compressed block negative length", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 0xFFFFFFF0, 18);
+    Be32(b, 10);
+  });
+  add("uncompressed length negative", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 12, 18);
+    Be32(b, 0xFFFFFFFF);
+    Raw(b, {0x78, 0x9C, 3, 0, 0, 0, 0, 1});
+  });
+  add("uncompressed length beyond what the block can hold", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 12, 18);
+    Be32(b, 0x7FFFFFFF);
+    Raw(b, {0x78, 0x9C, 3, 0, 0, 0, 0, 1});
+  });
+  add("block that is not zlib", [](Bytes& b) {
+    Be32(b, 1);
+    NodeHead(b, "A", 12, 18);
+    Be32(b, 5);
+    Raw(b, {1, 2, 3, 4, 5, 6, 7, 8});
+  });
+  add("block inflating to more than declared", [](Bytes& b) {
+    const char text[] = "hello hello hello hello";
+    std::unique_ptr<CompressedData> c(CompressedData::Compress(text, sizeof text));
+    Bytes block(c->Data(), c->Data() + c->Size());
+    block[3] = 4;  // declare 4 bytes
+    Be32(b, 1);
+    NodeHead(b, "A", static_cast<uint32_t>(block.size()), 18);
+    b.insert(b.end(), block.begin(), block.end());
+  });
+  for (const Case& c : cases) {
+    MemoryStream in = wire::Stream(c.bytes);
+    MTree t;
+    EXPECT_THROW(t.ReadFrom(in), Exception) << c.what;
+    EXPECT_LE(in.Position(), in.Size()) << c.what;
+  }
+}
+
+TEST(MTreeCompressed, ThousandBytesTravelAsABlockAndComeBack) {
+  std::vector<uint8_t> data(1000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 % 13);
+  MTree t;
+  t.Add(new MNode("z", MNode::kCompressed, 1000, data.data()));
+  const Bytes enc = Encode(t);
+  // count, name "z", block length, type 18, then the block
+  ASSERT_GT(enc.size(), 4u + 6u + 8u + 6u);
+  const size_t blockAt = 4 + 6 + 8;
+  const uint32_t blockLen = (uint32_t(enc[10]) << 24) | (uint32_t(enc[11]) << 16) | (uint32_t(enc[12]) << 8) | enc[13];
+  EXPECT_EQ(enc.size() - blockAt, blockLen);
+  EXPECT_EQ(Hex(Bytes{0, 0, 0, 18}), Hex(Bytes(enc.begin() + 14, enc.begin() + 18)));
+  EXPECT_EQ(Hex(Bytes{0x00, 0x00, 0x03, 0xE8}), Hex(Bytes(enc.begin() + blockAt, enc.begin() + blockAt + 4)));
+  EXPECT_EQ(0x78, enc[blockAt + 4]) << "a zlib header follows";
+  EXPECT_EQ(0, (enc[blockAt + 4] * 256 + enc[blockAt + 5]) % 31) << "zlib header check bits";
+
+  MemoryStream in = wire::Stream(enc);
+  MTree back;
+  back.ReadFrom(in);
+  const MNode* n = back.Find("z");
+  ASSERT_NE(nullptr, n);
+  EXPECT_EQ(18, n->Type());
+  EXPECT_EQ(1000, n->Size());
+  EXPECT_EQ(0, std::memcmp(data.data(), n->Value(), 1000));
+}
+
+// Already-compressed bytes grow a little in zlib; the block must still be
+// built whole and read back.
+TEST(MTreeCompressed, IncompressibleSixtyFourKiBTravelsAndComesBack) {
+  std::vector<uint8_t> data(64 * 1024);
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  for (uint8_t& byte : data) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    byte = static_cast<uint8_t>(x >> 32);
+  }
+  MTree t;
+  t.Add(new MNode("z", MNode::kCompressed, static_cast<int>(data.size()), data.data()));
+  const Bytes enc = Encode(t);
+  EXPECT_GT(enc.size(), data.size()) << "random bytes do not shrink";
+
+  MemoryStream in = wire::Stream(enc);
+  MTree back;
+  back.ReadFrom(in);
+  const MNode* n = back.Find("z");
+  ASSERT_NE(nullptr, n);
+  EXPECT_EQ(MNode::kCompressed, n->Type());
+  ASSERT_EQ(static_cast<int>(data.size()), n->Size());
+  EXPECT_EQ(0, std::memcmp(data.data(), n->Value(), data.size()));
+}
+
+TEST(MTreeCompressed, EmptyValueEncodesAndDecodes) {
+  MTree t;
+  t.Add(new MNode("z", MNode::kCompressed, 0, nullptr));
+  const Bytes enc = Encode(t);
+  MemoryStream in = wire::Stream(enc);
+  MTree back;
+  back.ReadFrom(in);
+  ASSERT_NE(nullptr, back.Find("z"));
+  EXPECT_EQ(0, back.Find("z")->Size());
+  EXPECT_EQ(18, back.Find("z")->Type());
+}
+
+TEST(MTreeCompressed, ShorterInflationTakesTheInflatedSize) {
+  const char text[] = "abcabcabc";
+  std::unique_ptr<CompressedData> c(CompressedData::Compress(text, 9));
+  Bytes block(c->Data(), c->Data() + c->Size());
+  block[3] = 20;  // declares more than the stream yields
+  Bytes b;
+  Be32(b, 1);
+  NodeHead(b, "z", static_cast<uint32_t>(block.size()), 18);
+  b.insert(b.end(), block.begin(), block.end());
+  MemoryStream in = wire::Stream(b);
+  MTree t;
+  t.ReadFrom(in);
+  ASSERT_NE(nullptr, t.Find("z"));
+  EXPECT_EQ(9, t.Find("z")->Size());
+  EXPECT_EQ(0, std::memcmp(text, t.Find("z")->Value(), 9));
+}
+
+// Many nodes, each within its own bound, must not inflate without limit
+// together: decoding shares one budget across a tree's compressed values.
+TEST(MTreeCompressed, CompressedValuesShareOneInflateBudget) {
+  std::vector<uint8_t> data(1000, 'x');
+  MTree t;
+  t.Add(new MNode("a", MNode::kCompressed, 1000, data.data()));
+  t.Add(new MNode("b", MNode::kCompressed, 1000, data.data()));
+  const Bytes enc = Encode(t);
+
+  MemoryStream in = wire::Stream(enc);
+  unsigned char count[4];
+  ASSERT_EQ(4, in.Read(count, 4));
+  int64_t budget = 1500;
+  MNode first(in, &budget);
+  EXPECT_EQ(1000, first.Size());
+  EXPECT_EQ(500, budget);
+  MNode second("b", 1);
+  EXPECT_THROW(second.ReadFrom(in, &budget), Exception);
+  EXPECT_EQ(MNode::kInt32, second.Type()) << "a refused node is left as it was";
+}
+
+TEST(MTreeNodes, AddFindGettersAndClear) {
+  MTree t;
+  t.Add(nullptr);
+  t.Clear();
+  EXPECT_EQ(0, t.Count());
+
+  t.AddInt("i", 42);
+  t.Add(new MNode("s", "text"));
+  t.Add(new MNode("d", 2.5));
+  EXPECT_EQ(3, t.Count());
+  EXPECT_EQ(nullptr, t.Find("I")) << "names are case-sensitive";
+
+  int i = 0;
+  AnsiString s;
+  EXPECT_EQ(1, t.GetInt("i", i));
+  EXPECT_EQ(42, i);
+  EXPECT_EQ(0, t.GetInt("s", i)) << "text is not an integer";
+  EXPECT_EQ(0, t.GetInt("d", i));
+  EXPECT_EQ(0, t.GetString("i", s));
+  EXPECT_EQ(0, t.GetString("missing", s));
+  EXPECT_EQ(1, t.GetString("s", s));
+  EXPECT_EQ(AnsiString("text"), s);
+
+  const void* v = nullptr;
+  int size = 0;
+  EXPECT_EQ(1, t.GetValue("d", v, size));
+  EXPECT_EQ(8, size);
+  EXPECT_EQ(2.5, *static_cast<const double*>(v));
+  EXPECT_EQ(0, t.GetValue("missing", v, size));
+
+  // the same name with another type replaces the type
+  t.Add(new MNode("i", "now text"));
+  EXPECT_EQ(3, t.Count());
+  EXPECT_EQ(0, t.GetInt("i", i));
+  EXPECT_EQ(AnsiString("i"), t.GetEnumerator().Item(0)->Name());
+
+  t.Clear();
+  EXPECT_EQ(0, t.Count());
+  EXPECT_EQ(nullptr, t.Find("s"));
+  EXPECT_EQ(nullptr, t.GetEnumerator().Item(0));
+}
+
+TEST(MTreeNodes, AssignmentCopiesBuffersAndSurvivesSelfAssignment) {
+  MNode a("a", "first");
+  MNode b("b", 7);
+  b = a;
+  a = MNode("a", 3);
+  EXPECT_EQ(AnsiString("a"), b.Name());
+  EXPECT_EQ(3, b.Type());
+  EXPECT_STREQ("first", static_cast<const char*>(b.Value()));
+  MNode& self = b;
+  b = self;
+  EXPECT_STREQ("first", static_cast<const char*>(b.Value()));
+  EXPECT_EQ(6, b.Size());
+}
+
+TEST(CompressedDataBlock, RoundTripAndTargetTooSmall) {
+  std::string text(5000, 'q');
+  std::unique_ptr<CompressedData> c(CompressedData::Compress(text.data(), static_cast<int>(text.size())));
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(5000, c->OriginalSize());
+  EXPECT_EQ(Hex(Bytes{0, 0, 0x13, 0x88}), Hex(Bytes(c->Data(), c->Data() + 4)));
+  std::vector<char> out(5000);
+  int len = 5000;
+  EXPECT_EQ(1, c->Uncompress(out.data(), len));
+  EXPECT_EQ(5000, len);
+  EXPECT_EQ(text, std::string(out.data(), 5000));
+
+  int small = 100;
+  EXPECT_EQ(0, c->Uncompress(out.data(), small));
+
+  MemoryStream s(c->Size());
+  s.Write(c->Data(), c->Size());
+  s.Seek(0, 0);
+  CompressedData again(s, c->Size());
+  EXPECT_EQ(5000, again.OriginalSize());
+  EXPECT_EQ(c->Size(), again.Size());
+}
+
+TEST(CompressedDataBlock, ShortStreamOrBlockIsRefused) {
+  Bytes b;
+  Be32(b, 10);
+  MemoryStream s = wire::Stream(b);
+  EXPECT_THROW(CompressedData(s, 3), Exception);
+  EXPECT_THROW(CompressedData(s, 8), Exception);
+  EXPECT_EQ(nullptr, CompressedData::Compress("x", -1));
+
+  CompressedData empty(0, 2, new unsigned char[2]{0, 0});
+  char out[4];
+  int len = 4;
+  EXPECT_EQ(0, empty.Uncompress(out, len));
+}
+
+// A decoded tree keeps its nodes in storage of its own: it must still behave
+// like one built node by node when changed, re-encoded, added to and cleared.
+TEST(MTreeDecoded, ChangesAfterDecodingBehaveAsOnABuiltTree) {
+  MTree built;
+  built.Add(new MNode("T", "text"));
+  built.AddInt("I", 1);
+  built.Add(new MNode("D", 2.5));
+  built.Add(new MNode("B", MNode::kBytes, 3, "xyz"));
+  built.Add(new MNode("", "empty name"));
+  const Bytes encoded = Encode(built);
+
+  MTree t;
+  MemoryStream s = wire::Stream(encoded);
+  t.ReadFrom(s);
+  EXPECT_EQ(static_cast<int>(encoded.size()), s.Position());
+  EXPECT_EQ(Hex(encoded), Hex(Encode(t))) << "re-encoded unchanged";
+
+  t.Add(new MNode("T", 7));  // another type in the same place
+  t.Add(new MNode("I", "now text"));
+  t.AddInt("NEW", 9);
+  AnsiString text;
+  EXPECT_EQ(0, t.GetString("T", text));
+  EXPECT_EQ(7, IntOf(t, "T"));
+  EXPECT_EQ(1, t.GetString("I", text));
+  EXPECT_STREQ("now text", text.c_str());
+  EXPECT_EQ(1, t.GetString("", text));
+  EXPECT_STREQ("empty name", text.c_str());
+  std::vector<std::string> names;
+  MTreeEnumerator& e = t.GetEnumerator();
+  for (int i = 0; i < e.Count(); ++i) names.emplace_back(SafeStr(e.Item(i)->Name()));
+  EXPECT_EQ((std::vector<std::string>{"T", "I", "D", "B", "", "NEW"}), names);
+
+  MemoryStream again = wire::Stream(encoded);
+  t.ReadFrom(again);  // the decoded values come back over the changed ones
+  EXPECT_EQ(6, t.Count());
+  EXPECT_EQ(1, t.GetString("T", text));
+  EXPECT_STREQ("text", text.c_str());
+
+  t.Clear();
+  EXPECT_EQ(0, t.Count());
+  EXPECT_EQ(nullptr, t.Find("T"));
+  MemoryStream third = wire::Stream(encoded);
+  t.ReadFrom(third);
+  EXPECT_EQ(Hex(encoded), Hex(Encode(t)));
+}
+
+TEST(MTreeDecoded, ManyNumericNamesAreEachFound) {
+  MTree built;
+  for (int i = 0; i < 5000; ++i) built.AddInt(AnsiString(i), i * 3);
+  MTree t;
+  MemoryStream s = wire::Stream(Encode(built));
+  t.ReadFrom(s);
+  ASSERT_EQ(5000, t.Count());
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(i * 3, IntOf(t, AnsiString(i).c_str())) << i;
+  EXPECT_EQ(nullptr, t.Find("5000"));
+}
+
+TEST(MTreeDecoded, EncodedSizeIsWhatWriteToWrites) {
+  MTree t;
+  EXPECT_EQ(4, t.EncodedSize());
+  t.Add(new MNode("T", "text"));
+  t.Add(new MNode("E", MNode::kBytes, 0, nullptr));
+  t.Add(new MNode("D", 2.5));
+  t.Add(new MNode("S", MNode::kInt16a, 2, "\x01\x02"));
+  t.Add(new MNode("", 4));
+  EXPECT_EQ(static_cast<int>(Encode(t).size()), t.EncodedSize());
+  t.Add(new MNode("Z", MNode::kCompressed, 3, "abc"));
+  EXPECT_EQ(-1, t.EncodedSize());
+}

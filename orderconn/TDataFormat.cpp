@@ -1,9 +1,0 @@
-#include "orderconn/TDataFormat.h"
-
-namespace UFC {
-
-TDataFormat::TDataFormat() { offsets_.SetOwns(1); }
-
-TDataFormat::~TDataFormat() = default;
-
-}  // namespace UFC
