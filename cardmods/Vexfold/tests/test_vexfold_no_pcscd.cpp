@@ -23,7 +23,8 @@ using namespace cardtest;
 
 namespace {
 
-// Set before pcsclite first looks for its socket, which it does once.
+// Set before pcsclite first looks for its socket, which it does once per
+// process; this program's one test makes the first PC/SC call.
 const std::string& SocketPath() {
   static const std::string path = [] {
     char folder[] = "/tmp/vexfold-no-pcscd.XXXXXX";
@@ -34,7 +35,6 @@ const std::string& SocketPath() {
   }();
   return path;
 }
-const bool kSocketPathSet = !SocketPath().empty();
 
 // The call's answer, or a failed test (and the end of the program) when it
 // does not come back within a generous bound.
@@ -51,7 +51,7 @@ uint32_t AnswerWithinBound(Call call) {
 }
 
 TEST(VexfoldNoPcscdTest, CardCommandsAnswerAPcscErrorAtOnce) {
-  ASSERT_TRUE(kSocketPathSet);
+  ASSERT_FALSE(SocketPath().empty());
   struct Case {
     const char* name;
     bool socketFile;  // a socket file that no daemon listens on
