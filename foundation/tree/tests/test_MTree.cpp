@@ -275,6 +275,36 @@ TEST(MTreeDecoding, NameOfTheLargestWireLengthRoundTrips) {
   EXPECT_EQ(7, IntOf(back, longest.c_str()));
 }
 
+// A text or byte value must lie wholly within the received data: one byte
+// short is refused, even where the buffer behind it is larger (a reused
+// frame body).
+TEST(MTreeDecoding, AValueOneBytePastTheDataIsRefused) {
+  for (const uint32_t type : {3u, 17u}) {
+    for (const uint32_t past : {0u, 1u}) {
+      SCOPED_TRACE("type " + std::to_string(type) + (past ? ", one byte past" : ", exactly up to the end"));
+      Bytes b;
+      Be32(b, 1);
+      NodeHead(b, "A", 3 + past, type);
+      Raw(b, {'x', 'y', 0});
+      MemoryStream in(4096);
+      in.Write(b.data(), static_cast<int>(b.size()));
+      in.Seek(0, 0);
+      MTree t;
+      if (past) {
+        EXPECT_THROW(t.ReadFrom(in), Exception);
+        EXPECT_EQ(0, t.Count());
+      } else {
+        t.ReadFrom(in);
+        const MNode* node = t.Find("A");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(3, node->Size());
+        EXPECT_EQ(0, std::memcmp(node->Value(), "xy", 3));
+      }
+      EXPECT_LE(in.Position(), in.Size());
+    }
+  }
+}
+
 TEST(MTreeDecoding, HostileInputsFailCleanly) {
   struct Case {
     const char* what;
