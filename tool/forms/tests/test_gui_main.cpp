@@ -204,7 +204,6 @@ TEST_F(MainWindowTest, DeleteAfterStoreAndAfterRestore) {
 TEST_F(MainWindowTest, AFailedStoreNeverDeletesTheSource) {
   const fs::path source = work / "a.txt";
   const Bytes data = Sample(5000);
-  Write(source, data);
   const fs::path target = storage / "a.txt.qv";
   Open();
   struct Case {
@@ -222,6 +221,7 @@ TEST_F(MainWindowTest, AFailedStoreNeverDeletesTheSource) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Write(source, data);
     driver.Clear();
     fakecard::Card().sizeLength = 0;
     CachedCertificateSize = 0;
