@@ -577,6 +577,9 @@ std::vector<GatewayAnswer> GatewayTrading::Answer(ReceivedOrder& o, const OrderD
   if (account == AccountState::kNoSession) {
     refuse("93", DefaultRefusalText("93"), true);
     o.answer += " (the user has no logged-on session)";
+    // Not kept for recovery: the user never sent it, and a flood of them
+    // must not push the user's own reports out.
+    for (auto& a : c.answers) a.type = -1;
     return std::move(c.answers);
   }
   if (!o.decoded) {

@@ -356,9 +356,13 @@ TEST(GatewayAnswerTest, AUserWithoutASessionIsRefused93InTheReplyLayoutOfEveryKi
   }
   EXPECT_EQ(t.Leaves("A1", kFutures, id), 3) << "the cancel and the replace changed nothing";
   EXPECT_EQ(t.Leaves("A1", kFutures, "00002"), -1) << "no order was booked";
+  for (const auto& tc : cases) {  // were they sent, none would be kept for recovery
+    auto r = Send(t, tc.subject, "A1", tc.record, tc.nid, AccountState::kNoSession);
+    for (const auto& a : r.answers) t.Remember(a);
+  }
   RecoverQuery all;
   all.user = "A1";
-  EXPECT_EQ(t.Replay(all).size(), 0u) << "nothing was kept before it was sent";
+  EXPECT_EQ(t.Replay(all).size(), 0u);
 }
 
 TEST(GatewayAnswerTest, LendingSessionFillsCarryThePriceInTheDecimalsTheFillIsReadWith) {
