@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "foundation/text/AnsiString.h"
 #include "foundation/bus/MAppListener.h"
@@ -112,7 +113,8 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   void Disconnect();
   // 0 English, any other value Chinese.
   void SetLanguage(int flag);
-  void SetDebugLog(const char* path);
+  // False when the file cannot be used as the log, with the reason in why.
+  bool SetDebugLog(const char* path, std::string* why = nullptr);
   // Under the listener lock, released also when the listener raises.
   void DeliverExecutionReport(TBaseMessage* report, bool possibleDuplicate);
   AnsiString GetBrokerID(int market) const;
@@ -138,7 +140,13 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   void AssignNID(TBaseMessage* message);
 
   // Sending orders.
-  void NewOrder(TBaseMessage* order);
+  // Why a new order was not sent, when its client must hear of it.
+  enum class OrderRefusal { kNone, kNoOrderID };
+  // kNoOrderID when the day's order IDs have run out (or the counter cannot
+  // be used): nothing was sent. kNone otherwise, whatever became of it.
+  OrderRefusal NewOrder(TBaseMessage* order);
+  // The refusal's text in the language of SetLanguage, in code page 950.
+  const char* RefusalText(OrderRefusal refusal) const;
   void CancelOrder(TBaseMessage* cancel);
   void ReplaceOrder(TBaseMessage* replace);
   void OrderStatusRequest(TBaseMessage* request);
@@ -280,6 +288,7 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   TParseSlot FQuoteReply;           // 22009
 
   std::unique_ptr<UiniFile> FErrorTable;
+  bool FChinese = false;  // the language of SetLanguage
   std::unique_ptr<UiniFile> FFutPriceDecimals;
   std::unique_ptr<UiniFile> FOptPriceDecimals;
 
@@ -310,7 +319,7 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   PDateTime Now() const;
   // AssignNID, and false (with a debug line) when no order ID could be drawn.
   bool AssignSendableNID(TBaseMessage* message, const char* operation);
-  void SendOrder(OrderKind kind, TBaseMessage* message);
+  OrderRefusal SendOrder(OrderKind kind, TBaseMessage* message);
   bool RenderPATSOrder(OrderKind kind, TBaseMessage* message, AnsiString& record);
   // Under the render lock; false when a number does not fit its field.
   bool RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,

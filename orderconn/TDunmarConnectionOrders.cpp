@@ -111,7 +111,21 @@ int TDunmarConnection::IntOrDefault(const AnsiString& text, int defaultValue) {
 // ---------------------------------------------------------------------------
 // Orders
 
-void TDunmarConnection::NewOrder(TBaseMessage* order) { SendOrder(OrderKind::kNew, order); }
+TDunmarConnection::OrderRefusal TDunmarConnection::NewOrder(TBaseMessage* order) {
+  return SendOrder(OrderKind::kNew, order);
+}
+
+const char* TDunmarConnection::RefusalText(OrderRefusal refusal) const {
+  switch (refusal) {
+    case OrderRefusal::kNone:
+      return "";
+    case OrderRefusal::kNoOrderID:
+      // "今日委託書號已用完。"
+      return FChinese ? "\xA4\xB5\xA4\xE9\xA9\x65\xB0\x55\xAE\xD1\xB8\xB9\xA4\x77\xA5\xCE\xA7\xB9\xA1\x43"
+                      : "No order ID left for today.";
+  }
+  return "";
+}
 
 void TDunmarConnection::CancelOrder(TBaseMessage* cancel) { SendOrder(OrderKind::kCancel, cancel); }
 
@@ -130,8 +144,8 @@ bool TDunmarConnection::AssignSendableNID(TBaseMessage* message, const char* ope
   return false;
 }
 
-void TDunmarConnection::SendOrder(OrderKind kind, TBaseMessage* message) {
-  if (message == nullptr) return;
+TDunmarConnection::OrderRefusal TDunmarConnection::SendOrder(OrderKind kind, TBaseMessage* message) {
+  if (message == nullptr) return OrderRefusal::kNone;
   static const char* const kNames[] = {"NewOrder", "CancelOrder", "ReplaceOrder", "OrderStatusRequest"};
   const char* name = kNames[static_cast<int>(kind)];
   const int market = message->GetMarket();
@@ -144,37 +158,41 @@ void TDunmarConnection::SendOrder(OrderKind kind, TBaseMessage* message) {
   if (slot == nullptr && (status || !IsPATSMarket(market))) {
     if (kind == OrderKind::kNew) WriteDebugLog(" NewOrderRender == NULL");
     if (status) WriteDebugLog(" OrderStatusRequestRender == NULL");
-    return;
+    return OrderRefusal::kNone;
   }
-  if (!AssignSendableNID(message, name)) return;
+  // Only a new order's client hears of it; the others keep the debug line.
+  if (!AssignSendableNID(message, name)) {
+    return kind == OrderKind::kNew ? OrderRefusal::kNoOrderID : OrderRefusal::kNone;
+  }
   const int32_t nid = message->GetNID();
   if (src.Length() >= kMinRecordLength) {
     SendOrderData(market, data, src.c_str(), nid);
-    return;
+    return OrderRefusal::kNone;
   }
 
   if (const char* field = NonFinitePrice(message, IsPATSMarket(market))) {
     WriteDebugLog(" %s[%d]: [%s] is not a number, nothing sent.", name, nid, field);
-    return;
+    return OrderRefusal::kNone;
   }
 
   AnsiString record;
   if (IsPATSMarket(market)) {
-    if (!RenderPATSOrder(kind, message, record)) return;
+    if (!RenderPATSOrder(kind, message, record)) return OrderRefusal::kNone;
   } else {
     PLockObject guard(FRenderLock);
-    if (!RenderExchangeOrderLocked(kind, session, market, message, slot, record)) return;
+    if (!RenderExchangeOrderLocked(kind, session, market, message, slot, record)) return OrderRefusal::kNone;
   }
 
   if (status) {
     WriteDebugLog(" OrderStatusRequest[%s]", SafeStr(record));
     if (!record.IsEmpty()) SendOrderData(market, data, record.c_str(), nid);
-    return;
+    return OrderRefusal::kNone;
   }
   WriteDebugLog(" %s[%d][%s]", name, nid, SafeStr(record));
   if (SendOrderRecord(message, record, data) && kind == OrderKind::kNew && !IsPATSMarket(market)) {
     ReportPendingNew(message);
   }
+  return OrderRefusal::kNone;
 }
 
 bool TDunmarConnection::RenderPATSOrder(OrderKind kind, TBaseMessage* message, AnsiString& record) {

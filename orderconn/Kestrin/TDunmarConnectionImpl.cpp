@@ -10,6 +10,7 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ComString.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/core/CodePage.h"
 #include "platform/core/Tick.h"
 
 #include <cstdio>
@@ -82,11 +83,15 @@ class LentTree {
   TMdMessage* shown_;
 };
 
-HRESULT Fail(const std::string& description) {
-  const std::u16string text = Utf16FromUtf8(description);
+HRESULT FailWith(const std::u16string& text) {
   SetErrorInfoText(IID_IDunmarConnection, kProgID, text.c_str());
   return DISP_E_EXCEPTION;
 }
+
+HRESULT Fail(const std::string& description) { return FailWith(Utf16FromUtf8(description)); }
+
+// The core's own texts, in code page 950 as its error tables are.
+HRESULT FailWith950(const char* description) { return FailWith(AnsiToUtf16(description, 950)); }
 
 void LogFailure(const char* member, const char* what) {
   UFC::WriteDebugLog(" DunmarConnection::%s failed: %s", member, what);
@@ -201,7 +206,8 @@ HRESULT TDunmarConnectionImpl::NewOrder(TradeNote_tlb::INewTradeNote* Msg) {
     if (order == nullptr) return S_OK;
     const char* symbol = order->GetSymbol();
     if (symbol == nullptr || *symbol == '\0') return Fail("Missing field Symbol");
-    core->NewOrder(order);
+    const auto refusal = core->NewOrder(order);
+    if (refusal != UFC::TDunmarConnection::OrderRefusal::kNone) return FailWith950(core->RefusalText(refusal));
     return S_OK;
   } catch (const std::exception& e) {
     LogFailure("NewOrder", e.what());
@@ -315,7 +321,19 @@ HRESULT TDunmarConnectionImpl::put_UseNewFuturesSymbol(VARIANT_BOOL Value) {
 }
 
 HRESULT TDunmarConnectionImpl::SetDebugLog(BSTR FileName) {
-  return WithCore("SetDebugLog", [&](auto& c) { c.SetDebugLog(InString(FileName).c_str()); });
+  DisposeDeferredCores();
+  UFC::TDunmarConnection* core = Core();
+  if (core == nullptr) return S_OK;
+  // A file that cannot be the log (a link, FIFO or device among them) is
+  // the caller's to hear of: otherwise it would log to nowhere unawares.
+  try {
+    std::string why;
+    if (core->SetDebugLog(InString(FileName).c_str(), &why)) return S_OK;
+    return FailWith(AnsiToUtf16(why.empty() ? std::string("SetDebugLog failed") : why));
+  } catch (const std::exception& e) {
+    LogFailure("SetDebugLog", e.what());
+    return Fail(e.what());
+  }
 }
 
 HRESULT TDunmarConnectionImpl::put_SendFillZeroQty(VARIANT_BOOL Value) {

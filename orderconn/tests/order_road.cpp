@@ -164,10 +164,17 @@ LayoutRecord StockRecord(int layout, const char* function, const char* price = "
   return r;
 }
 
+// One sending member of the core, whatever it answers.
+using SendFunction = void (*)(TDunmarConnection&, TBaseMessage*);
+template <auto Member>
+void SendWith(TDunmarConnection& core, TBaseMessage* message) {
+  (core.*Member)(message);
+}
+
 struct Row {
   using Hook = std::function<void(TDunmarConnection&)>;
-  Row(const char* label, std::function<std::unique_ptr<TBaseMessage>()> make,
-      void (TDunmarConnection::*send)(TBaseMessage*), const char* subject, std::string data, std::string record,
+  Row(const char* label, std::function<std::unique_ptr<TBaseMessage>()> make, SendFunction send,
+      const char* subject, std::string data, std::string record,
       Hook before = {}, Hook after = {})
       : label(label),
         make(std::move(make)),
@@ -180,7 +187,7 @@ struct Row {
 
   const char* label;
   std::function<std::unique_ptr<TBaseMessage>()> make;
-  void (TDunmarConnection::*send)(TBaseMessage*);
+  SendFunction send;
   const char* subject;  // null: nothing may be sent
   std::string data;     // the object's part after the comma
   std::string record;
@@ -191,13 +198,13 @@ struct Row {
 TEST_F(OrderRoad, RenderTable) {
   ordertest::RecordingListener listener;
   auto core = LoggedOnCore(listener);
-  const auto N = &TDunmarConnection::NewOrder;
-  const auto C = &TDunmarConnection::CancelOrder;
-  const auto R = &TDunmarConnection::ReplaceOrder;
-  const auto S = &TDunmarConnection::OrderStatusRequest;
-  const auto Q = &TDunmarConnection::Quote;
-  const auto QC = &TDunmarConnection::QuoteCancel;
-  const auto QR = &TDunmarConnection::QuoteRequest;
+  const SendFunction N = &SendWith<&TDunmarConnection::NewOrder>;
+  const SendFunction C = &SendWith<&TDunmarConnection::CancelOrder>;
+  const SendFunction R = &SendWith<&TDunmarConnection::ReplaceOrder>;
+  const SendFunction S = &SendWith<&TDunmarConnection::OrderStatusRequest>;
+  const SendFunction Q = &SendWith<&TDunmarConnection::Quote>;
+  const SendFunction QC = &SendWith<&TDunmarConnection::QuoteCancel>;
+  const SendFunction QR = &SendWith<&TDunmarConnection::QuoteRequest>;
 
   const std::string patsDate = "2026/12/18";
   int32_t saved = 0;
@@ -635,7 +642,7 @@ TEST_F(OrderRoad, RenderTable) {
     listener.Clear();
     if (row.before) row.before(*core);
     std::unique_ptr<TBaseMessage> order = row.make();
-    ((*core).*(row.send))(order.get());
+    row.send(*core, order.get());
     if (row.after) row.after(*core);
     const int32_t nid = order->GetNID();
     const bool pendingNew = !listener.Reports().empty() && listener.Reports()[0].Get("39") == "1";
