@@ -262,12 +262,14 @@ TEST_F(BusClientTest, FramesWithoutSubscriberAreDroppedQuietly) {
   LogCapture log;
   auto s = Subscribe("S", "o");
   ConnectAndAck();
-  UFC::MTree a, b;
+  UFC::MTree a, b, c;
   broker_.SendData("Other", "o", *MakeTree(a, 1));
+  broker_.SendData("Evil\n01:02:03.004 forged", "\x1b[2J", *MakeTree(c, 3));  // names are the sender's bytes
   broker_.SendData("S", "o", *MakeTree(b, 2));
   ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == 1; }));
   EXPECT_EQ(recorder_.Locked([&] { return recorder_.messages[0].n; }), 2);
   EXPECT_EQ(log.Count(" Can't find the subscriber[Other.o]."), 1);
+  EXPECT_EQ(log.Count(" Can't find the subscriber[Evil\\x0A01:02:03.004 forged.\\x1B[2J]."), 1);
 }
 
 TEST_F(BusClientTest, ABadChecksumSkipsOnlyThatHeader) {
