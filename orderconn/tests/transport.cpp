@@ -177,7 +177,8 @@ TEST_F(TransportTest, AnApplicationNameTooLongToNameItsFilesIsRefused) {
   } catch (const UFC::FileException& e) {
     EXPECT_NE(std::string(e.what()).find("is too long to name its day counters"), std::string::npos) << e.what();
   }
-  EXPECT_NO_THROW(UFC::TDunmarConnection(nullptr, OrderconnResourceModule(), std::string(225, 'n').c_str(), &listener, 1));
+  EXPECT_NO_THROW(
+      UFC::TDunmarConnection(nullptr, OrderconnResourceModule(), std::string(225, 'n').c_str(), &listener, 1));
   Events events;
   EXPECT_THROW(TMdTransport(nullptr, &events, std::string(252, 'n').c_str(), 1), UFC::FileException);
   EXPECT_TRUE(UFC::OrderSequences::CanNameCounters(std::string(225 - 3, 'n').c_str(), 3));

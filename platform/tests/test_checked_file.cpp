@@ -130,7 +130,8 @@ TEST_F(CheckedFileTest, AFileOfOurOwnIsRefusedWhenOthersMayWriteItOrItHasAnother
     SCOPED_TRACE(c.label);
     const std::string path = Path(("own" + std::to_string(n++)).c_str());
     c.plant(path);
-    const platform::CheckedFile file = platform::OpenCheckedFile(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600, OwnFile());
+    const platform::CheckedFile file =
+        platform::OpenCheckedFile(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600, OwnFile());
     EXPECT_EQ(file.refusal, c.refusal);
     if (file.fd >= 0) ::close(file.fd);
     EXPECT_EQ(ReadAll(path), c.refusal == FileRefusal::None ? "" : "1234");

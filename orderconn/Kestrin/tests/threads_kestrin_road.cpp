@@ -464,7 +464,8 @@ TEST_F(KestrinOrders, NewOrderWithNoOrderIDLeftAnswersWhyInTheLanguageSet) {
   ASSERT_EQ(Call(D(), u"SetLanguage", Args(Var::Long(mlChinese))).hr, S_OK);
   r = Call(D(), u"NewOrder", Args(Var::Object(o.Get())));
   EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
-  EXPECT_EQ(r.errorDescription, u"\u4ECA\u65E5\u59D4\u8A17\u66F8\u865F\u5DF2\u7528\u5B8C\u3002");  // 今日委託書號已用完。
+  // 今日委託書號已用完。
+  EXPECT_EQ(r.errorDescription, u"\u4ECA\u65E5\u59D4\u8A17\u66F8\u865F\u5DF2\u7528\u5B8C\u3002");
 
   ComPtr<IDispatch> cancel = CreateByProgID(u"TradeNote.CancelTradeNote");
   Put(cancel.Get(), u"Market", Var::Long(TradeNote_tlb::mFutures));

@@ -146,9 +146,11 @@ TEST_F(OfflineQueueTest, AQueueFileOthersMayWriteOrThatIsNoPlainFileOfOneNameIsR
   };
   using P = std::filesystem::perms;
   const Case cases[] = {
-      {"writable by the group", [&](const std::string& p) { plain(p, P::owner_read | P::owner_write | P::group_write); },
+      {"writable by the group",
+       [&](const std::string& p) { plain(p, P::owner_read | P::owner_write | P::group_write); },
        "is writable by other users"},
-      {"writable by all", [&](const std::string& p) { plain(p, P::owner_read | P::owner_write | P::others_write); },
+      {"writable by all",
+       [&](const std::string& p) { plain(p, P::owner_read | P::owner_write | P::others_write); },
        "is writable by other users"},
       {"a second name of another file",
        [&](const std::string& p) {
