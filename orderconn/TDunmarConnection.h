@@ -139,14 +139,14 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   int32_t GenerateUniqueID(int type);
   void AssignNID(TBaseMessage* message);
 
-  // Sending orders.
-  // Why a new order was not sent, when its client must hear of it.
-  enum class OrderRefusal { kNone, kNoOrderID };
-  // kNoOrderID when the day's order IDs have run out (or the counter cannot
-  // be used): nothing was sent. kNone otherwise, whatever became of it.
-  OrderRefusal NewOrder(TBaseMessage* order);
-  // The refusal's text in the language of SetLanguage, in code page 950.
-  const char* RefusalText(OrderRefusal refusal) const;
+  // Sending orders. An order (or quote, or quote request) whose order ID,
+  // broker ID, symbol or account the record cannot carry whole, or whose
+  // number does not fit its field, is refused: nothing is sent and
+  // Exception is raised with the reason. So is a new order when no order ID
+  // is left for the day (the counter run out or unusable), with the text in
+  // the language of SetLanguage (code page 950 for Chinese); the other
+  // sending members keep a debug line for it.
+  void NewOrder(TBaseMessage* order);
   void CancelOrder(TBaseMessage* cancel);
   void ReplaceOrder(TBaseMessage* replace);
   void OrderStatusRequest(TBaseMessage* request);
@@ -319,9 +319,12 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   PDateTime Now() const;
   // AssignNID, and false (with a debug line) when no order ID could be drawn.
   bool AssignSendableNID(TBaseMessage* message, const char* operation);
-  OrderRefusal SendOrder(OrderKind kind, TBaseMessage* message);
+  void SendOrder(OrderKind kind, TBaseMessage* message);
+  // "No order ID left for today." in the language of SetLanguage.
+  const char* NoOrderIDText() const;
   bool RenderPATSOrder(OrderKind kind, TBaseMessage* message, AnsiString& record);
-  // Under the render lock; false when a number does not fit its field.
+  // Under the render lock. Raises Exception, naming the field, for an
+  // identifying text, account or number that the record cannot carry whole.
   bool RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,
                                  TRenderData* slot, AnsiString& record);
   void SendQuote(TBaseMessage* quote, bool cancel);

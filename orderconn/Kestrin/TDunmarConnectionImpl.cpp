@@ -83,15 +83,28 @@ class LentTree {
   TMdMessage* shown_;
 };
 
-HRESULT FailWith(const std::u16string& text) {
+// A password in the ANSI code page, its every copy wiped before its memory goes back.
+class SecretText {
+ public:
+  explicit SecretText(BSTR value) {
+    std::u16string_view text = BstrView(value);
+    text_ = Utf16ToAnsiSecret(text.substr(0, text.find(u'\0')));  // the text ends at the first NUL
+  }
+  ~SecretText() { WipeString(text_); }
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  const char* c_str() const { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+// The description is 8-bit text in the ANSI code page, as every text inside.
+HRESULT Fail(const std::string& description) {
+  const std::u16string text = AnsiToUtf16(description);
   SetErrorInfoText(IID_IDunmarConnection, kProgID, text.c_str());
   return DISP_E_EXCEPTION;
 }
-
-HRESULT Fail(const std::string& description) { return FailWith(Utf16FromUtf8(description)); }
-
-// The core's own texts, in code page 950 as its error tables are.
-HRESULT FailWith950(const char* description) { return FailWith(AnsiToUtf16(description, 950)); }
 
 void LogFailure(const char* member, const char* what) {
   UFC::WriteDebugLog(" DunmarConnection::%s failed: %s", member, what);
@@ -193,7 +206,8 @@ HRESULT TDunmarConnectionImpl::Disconnect() {
 
 HRESULT TDunmarConnectionImpl::Logon(BSTR ID, BSTR PASSWD, BSTR ACCOUNT, ConnectionTypeEnum Type) {
   return WithCore("Logon", [&](auto& c) {
-    c.Logon(ClientVersion(), InString(ID).c_str(), InString(PASSWD).c_str(), InString(ACCOUNT).c_str(), Type);
+    const SecretText password(PASSWD);
+    c.Logon(ClientVersion(), InString(ID).c_str(), password.c_str(), InString(ACCOUNT).c_str(), Type);
   });
 }
 
@@ -206,8 +220,7 @@ HRESULT TDunmarConnectionImpl::NewOrder(TradeNote_tlb::INewTradeNote* Msg) {
     if (order == nullptr) return S_OK;
     const char* symbol = order->GetSymbol();
     if (symbol == nullptr || *symbol == '\0') return Fail("Missing field Symbol");
-    const auto refusal = core->NewOrder(order);
-    if (refusal != UFC::TDunmarConnection::OrderRefusal::kNone) return FailWith950(core->RefusalText(refusal));
+    core->NewOrder(order);
     return S_OK;
   } catch (const std::exception& e) {
     LogFailure("NewOrder", e.what());
@@ -329,7 +342,7 @@ HRESULT TDunmarConnectionImpl::SetDebugLog(BSTR FileName) {
   try {
     std::string why;
     if (core->SetDebugLog(InString(FileName).c_str(), &why)) return S_OK;
-    return FailWith(AnsiToUtf16(why.empty() ? std::string("SetDebugLog failed") : why));
+    return Fail(why.empty() ? std::string("SetDebugLog failed") : why);
   } catch (const std::exception& e) {
     LogFailure("SetDebugLog", e.what());
     return Fail(e.what());
