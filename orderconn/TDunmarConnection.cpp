@@ -5,7 +5,7 @@
 #include "foundation/io/Exception.h"
 #include "foundation/io/FileException.h"
 #include "foundation/log/Log.h"
-#include "foundation/log/PrintableText.h"
+#include "foundation/log/EscapeControl.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/threads/PLockObject.h"
 #include "foundation/threads/PThread.h"
@@ -27,7 +27,7 @@ TDunmarConnection::TDunmarConnection(HINSTANCE instance, platform::ModuleHandle 
   // A name the day counters cannot be named from would only show as a logon
   // that the gateway accepted and this side refused.
   if (!OrderSequences::CanNameCounters(FApplicationName, 0)) {
-    throw FileException(" Application name [" + PrintableText(FApplicationName, 64) +
+    throw FileException(" Application name [" + EscapeControl(FApplicationName, 64) +
                         "] is too long to name its day counters.");
   }
   FTransport = std::make_unique<TMdTransport>(instance, this, SafeStr(applicationName), useWindow);
@@ -185,7 +185,7 @@ bool TDunmarConnection::SetDebugLog(const char* path, std::string* why) {
     EnableDebugLog(1);
     return true;
   }
-  std::printf(" Open log file [%s] failed.\n", PrintableText(path).c_str());
+  std::printf(" Open log file [%s] failed.\n", EscapeControl(path).c_str());
   std::fflush(stdout);
   return false;
 }

@@ -8,7 +8,7 @@
 #include "foundation/io/FileException.h"
 #include "foundation/io/FileStream.h"
 #include "foundation/log/Log.h"
-#include "foundation/log/PrintableText.h"
+#include "foundation/log/EscapeControl.h"
 #include "foundation/bus/MAppListener.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/bus/MessageListener.h"
@@ -95,7 +95,7 @@ void MApp::StartBroker() {
       ShellExecute(nullptr, "open", kBrokerProgram, nullptr, folder.c_str(), SW_HIDE, &refusal));
   // A missing broker shows only as a failed connect, as it always did.
   if (code <= 32 && code != SE_ERR_FNF) {
-    WriteLog(" Broker [%s/%s] not started: %s.", PrintableText(folder).c_str(), kBrokerProgram, refusal.c_str());
+    WriteLog(" Broker [%s/%s] not started: %s.", EscapeControl(folder).c_str(), kBrokerProgram, refusal.c_str());
   }
 }
 
@@ -104,11 +104,11 @@ std::string MApp::BrokerFolder() { return platform::ModuleFolderOf(reinterpret_c
 void MApp::SetApplicationName(const AnsiString& name) {
   const std::string text = SafeStr(name);
   if (text.find('/') != std::string::npos || text.find("..") != std::string::npos) {
-    throw FileException(" Application name [" + PrintableText(text) +
+    throw FileException(" Application name [" + EscapeControl(text) +
                         "] cannot name a queue file in the current folder.");
   }
   if (text.size() + std::strlen(kQueueSuffix) > kFileNameMax) {
-    throw FileException(" Application name [" + PrintableText(text, 64) + "] is too long to name a queue file.");
+    throw FileException(" Application name [" + EscapeControl(text, 64) + "] is too long to name a queue file.");
   }
   name_ = name;
   queuePath_ = GetCurrentDir() + "/" + name_ + kQueueSuffix;
@@ -352,8 +352,8 @@ void MApp::CallListener(MSubscriber* subscriber, DataMessage* frame) {
   try {
     frame->GetTree(tree);
   } catch (const Exception& e) {
-    WriteLog(" Drop a malformed data message [%s.%s]:%s", PrintableText(frame->Subject()).c_str(),
-             PrintableText(frame->Object()).c_str(), e.what());
+    WriteLog(" Drop a malformed data message [%s.%s]:%s", EscapeControl(frame->Subject()).c_str(),
+             EscapeControl(frame->Object()).c_str(), e.what());
     return;
   }
   if (frame->Sender() != 0) tree.AddInt("_IP", frame->Sender());
@@ -364,8 +364,8 @@ void MApp::Deliver(DataMessage* frame) {
   std::unique_ptr<DataMessage> owned(frame);
   MSubscriber* subscriber = FindSubscriber(frame->Subject(), frame->Object());
   if (subscriber == nullptr) {
-    WriteDebugLog(" Can't find the subscriber[%s.%s].", PrintableText(frame->Subject()).c_str(),
-                  PrintableText(frame->Object()).c_str());
+    WriteDebugLog(" Can't find the subscriber[%s.%s].", EscapeControl(frame->Subject()).c_str(),
+                  EscapeControl(frame->Object()).c_str());
   } else {
     CallListener(subscriber, frame);
   }
@@ -464,7 +464,7 @@ void MApp::OpenQueueFile() {
         throw FileException(std::string("File Exception: Open file ") + SafeStr(queuePath_) + " failed.");
       }
       // The connection stands without an offline queue: stores are dropped.
-      WriteLog(" Offline queue file [%s] not used: it %s.", PrintableText(queuePath_).c_str(),
+      WriteLog(" Offline queue file [%s] not used: it %s.", EscapeControl(queuePath_).c_str(),
                platform::FileRefusalText(file.refusal));
       return;
     }

@@ -4,7 +4,7 @@
 
 #include "foundation/io/FileUtil.h"
 #include "foundation/log/Log.h"
-#include "foundation/log/PrintableText.h"
+#include "foundation/log/EscapeControl.h"
 #include "foundation/io/ShareMenException.h"
 
 namespace UFC {
@@ -36,7 +36,7 @@ void PInt32::Attach(const AnsiString& name) {
       break;
     case platform::SharedFileStep::Open:
       if (refusal != platform::FileRefusal::None && refusal != platform::FileRefusal::Failed)
-        WriteLog(" Counter file [%s] not used: it %s.", PrintableText(path).c_str(),
+        WriteLog(" Counter file [%s] not used: it %s.", EscapeControl(path).c_str(),
                  platform::FileRefusalText(refusal));
       throw ShareMenException(-1);
     case platform::SharedFileStep::Size:
