@@ -1,5 +1,7 @@
 #include "orderconn/OrderRecordChecks.h"
 
+#include <string>
+
 namespace UFC {
 namespace {
 
@@ -19,6 +21,23 @@ AnsiString FitText950(const AnsiString& value, int width) {
     kept += step;
   }
   return AnsiString(text, kept);
+}
+
+AnsiString ShownValue950(const AnsiString& value, int max) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const AnsiString kept = FitText950(value, max);
+  std::string shown;
+  for (int i = 0; i < kept.Length(); ++i) {
+    const auto byte = static_cast<unsigned char>(kept[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      const char escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+      shown.append(escaped, sizeof escaped);
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  if (kept.Length() < value.Length()) shown += "...";
+  return AnsiString(shown.c_str(), static_cast<int>(shown.size()));
 }
 
 AnsiString FirstTooWideNumber(const TFixedFormat& format, const TRecord& record) {
