@@ -80,26 +80,13 @@ TEST(LogonAddress, IsADottedIPv4AddressReadWithoutTheResolver) {
 // A host's interfaces as getifaddrs lists them, built by hand.
 class Interfaces {
  public:
-  Interfaces& Add(const char* name, unsigned flags, const char* ipv4) {
-    Entry& e = entries_.emplace_back();
-    e.name = name;
-    e.in.sin_family = AF_INET;
-    ::inet_pton(AF_INET, ipv4, &e.in.sin_addr);
-    e.item.ifa_flags = flags;
-    return *this;
-  }
-  Interfaces& AddIPv6(const char* name, unsigned flags, const char* ipv6) {
-    Entry& e = entries_.emplace_back();
-    e.name = name;
-    e.in6.sin6_family = AF_INET6;
-    ::inet_pton(AF_INET6, ipv6, &e.in6.sin6_addr);
-    e.item.ifa_flags = flags;
-    return *this;
-  }
-  Interfaces& AddWithoutAddress(const char* name, unsigned flags) {
+  // address: dotted IPv4, IPv6, or null for an interface without one.
+  Interfaces& Add(const char* name, unsigned flags, const char* address) {
     Entry& e = entries_.emplace_back();
     e.name = name;
     e.item.ifa_flags = flags;
+    if (address != nullptr && ::inet_pton(AF_INET, address, &e.in.sin_addr) == 1) e.in.sin_family = AF_INET;
+    if (address != nullptr && ::inet_pton(AF_INET6, address, &e.in6.sin6_addr) == 1) e.in6.sin6_family = AF_INET6;
     return *this;
   }
   // The list, linked in the order added; null when empty. Linked here, as
@@ -149,9 +136,9 @@ TEST(LogonAddress, TheFirstAddressOfAnInterfaceThatCarriesTraffic) {
       {"a loopback address on another interface", Interfaces().Add("dummy0", kUp, "127.0.1.1"), "127.0.0.1"},
       {"the any address", Interfaces().Add("eth0", kUp, "0.0.0.0").Add("eth1", kUp, "198.51.100.7"),
        "198.51.100.7"},
-      {"IPv6 alone: no IPv4 address to name", Interfaces().AddIPv6("eth0", kUp, "2001:db8::2"), "127.0.0.1"},
+      {"IPv6 alone: no IPv4 address to name", Interfaces().Add("eth0", kUp, "2001:db8::2"), "127.0.0.1"},
       {"an interface without an address",
-       Interfaces().AddWithoutAddress("tun0", kUp).Add("eth0", kUp, "192.0.2.2"), "192.0.2.2"},
+       Interfaces().Add("tun0", kUp, nullptr).Add("eth0", kUp, "192.0.2.2"), "192.0.2.2"},
   };
   for (Case& c : cases)
     EXPECT_STREQ(UFC::SafeStr(UFC::LogonThread::LocalAddressOf(c.interfaces.List())), c.expected) << c.label;
