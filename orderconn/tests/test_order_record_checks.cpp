@@ -57,6 +57,8 @@ TEST(ShownValue950, ABoundedLineWithControlCharactersEscaped) {
       {"a\x01" "b", 8, "a\\x01b"},
       {"\x7F", 8, "\\x7F"},
       {"\xB3\\", 8, "\xB3\\"},                            // a trail byte that reads as a backslash stays
+      {"a\\b", 8, "a\\x5Cb"},                              // a backslash of its own does not: no forged escape
+      {"\xA4\n", 8, "\xA4\\x0A"},                           // no character of a lead byte and a line end
       {std::string(100000, '\n'), 2, "\\x0A\\x0A..."},      // escaped after the cut: bounded all the same
   };
   for (const Case& c : cases) {
