@@ -261,7 +261,7 @@ bool QarnBroker::MayConnect(int fd, const sockaddr_in& address) {
   inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
   const std::string where = Printable(std::string(text) + ":" + std::to_string(ntohs(address.sin_port)));
   LogRefusal(found ? " Qarn refused a connection from " + where + " of uid " + std::to_string(owner) +
-                         ": it serves uid " + std::to_string(uid_) + " and root only."
+                         ": it serves uid " + std::to_string(uid_) + (uid_ != 0 ? " and root" : "") + " only."
                    : " Qarn refused a connection from " + where + ": the owner of its socket cannot be found.");
   return false;
 }
