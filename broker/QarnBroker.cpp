@@ -562,17 +562,25 @@ void QarnBroker::Drop(QarnPeer& peer, const std::string& why) {
 }
 
 void QarnBroker::DropStalled() {
-  // A client whose unfinished frame gets no byte holds its room of the shared
-  // allowance (and its place before those waiting for it) for nothing.
+  // A client whose unfinished frame gets no byte holds memory (and, for a
+  // large frame, its room of the shared allowance) for nothing. While others
+  // wait for that room, a client holding some must keep its frame moving:
+  // stalled senders then keep a waiting frame back for a fraction of the limit.
   const auto now = Clock::now();
+  const auto limit = std::chrono::duration_cast<Clock::duration>(options_.stallLimit);
+  const auto pressed = waiting_.empty() ? limit : limit / kStallDivisorWhileWaited;
   nextStallCheck_ = Clock::time_point::max();
   for (const auto& peer : peers_) {
     if (peer->closing || peer->Input().empty() || peer->waitingFor > 0 || peer->held) continue;
-    const auto deadline = peer->LastProgress() + options_.stallLimit;
-    if (now >= deadline)
-      Drop(*peer, "its unfinished frame got no byte for " + std::to_string(options_.stallLimit.count()) + " ms");
-    else
+    const auto allowed = peer->reserved > 0 ? pressed : limit;
+    const auto deadline = peer->LastProgress() + allowed;
+    if (now < deadline) {
       nextStallCheck_ = std::min(nextStallCheck_, deadline);
+      continue;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(allowed).count();
+    Drop(*peer, "its unfinished frame got no byte for " + std::to_string(ms) + " ms" +
+                    (allowed < limit ? " while others waited for room" : ""));
   }
 }
 

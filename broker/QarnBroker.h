@@ -32,7 +32,8 @@ struct QarnOptions {
   // clients; a client waits (unread) until its frame fits.
   size_t maxPendingInput = 64u * 1024u * 1024u;
   // A client whose unfinished frame gets no byte for this long is dropped,
-  // so that stalled senders cannot keep the memory above from the others.
+  // so that stalled senders cannot keep the memory above from the others
+  // (a quarter of it, while others wait for that memory).
   std::chrono::milliseconds stallLimit{3000};
   size_t maxRegistrations = 16384;        // distinct (subject, object) pairs of one client
   size_t maxRegistrationBytes = 1048576;  // their subjects and objects together
@@ -58,6 +59,9 @@ class QarnBroker {
   // backlog, if smaller) per QarnPeer::kDrainWindow: one that reads a
   // trickle would otherwise slow every publisher on the bus at will.
   static constexpr uint64_t kMinDrain = 1024 * 1024;
+  // While a client waits for room for its large frame, those holding room are
+  // allowed this fraction of QarnOptions::stallLimit without a byte.
+  static constexpr int kStallDivisorWhileWaited = 4;
 
   explicit QarnBroker(QarnOptions options);
   ~QarnBroker();
