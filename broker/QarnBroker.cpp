@@ -1,6 +1,5 @@
 #include "broker/QarnBroker.h"
 
-
 #include "foundation/bus/AdminMessage.h"
 #include "foundation/io/AllocException.h"
 #include "foundation/bus/ConnectMessage.h"
@@ -353,13 +352,15 @@ void QarnBroker::Release(QarnPeer& peer) {
 }
 
 void QarnBroker::GrantWaiting() {
+  const auto now = Clock::now();
   while (!waiting_.empty() && reserved_ + waiting_.front()->waitingFor <= options_.maxPendingInput) {
     QarnPeer& peer = *waiting_.front();
     waiting_.pop_front();
     reserved_ += peer.waitingFor;
     peer.reserved = peer.waitingFor;
     peer.waitingFor = 0;
-    peer.Progressed(Clock::now());  // unread while it waited: its frame may stall only from now on
+    peer.Progressed(now);  // unread while it waited: its frame may stall only from now on
+    WakeForStallsFrom(now);
   }
 }
 
@@ -514,7 +515,10 @@ void QarnBroker::ReleaseHeld() {
   for (const auto& peer : peers_)
     if (Congested(*peer, now)) return;
   for (const auto& peer : peers_) {
-    if (peer->held) peer->Progressed(now);
+    if (peer->held) {
+      peer->Progressed(now);
+      WakeForStallsFrom(now);
+    }
     peer->held = false;
   }
 }
@@ -582,6 +586,12 @@ void QarnBroker::DropStalled() {
     Drop(*peer, "its unfinished frame got no byte for " + std::to_string(ms) + " ms" +
                     (allowed < limit ? " while others waited for room" : ""));
   }
+}
+
+void QarnBroker::WakeForStallsFrom(Clock::time_point now) {
+  // A client read again may have nothing to send: no event would come for it.
+  const auto soonest = std::chrono::duration_cast<Clock::duration>(options_.stallLimit) / kStallDivisorWhileWaited;
+  nextStallCheck_ = std::min(nextStallCheck_, now + soonest);
 }
 
 void QarnBroker::Sweep() {

@@ -3,6 +3,7 @@
 #include "broker/QarnPeerOwner.h"
 #include "broker/QarnRoutes.h"
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -11,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-struct sockaddr_in;
 
 namespace UFC {
 class AnsiString;
@@ -109,6 +108,7 @@ class QarnBroker {
   void Ping();
   void Drop(QarnPeer& peer, const std::string& why);
   void DropStalled();
+  void WakeForStallsFrom(Clock::time_point now);
   void Sweep();
   bool WritePortFile();
 
