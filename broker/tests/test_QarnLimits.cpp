@@ -304,8 +304,8 @@ TEST_F(QarnLimitsTest, WaitingForRoomDoesNotCountAsBeingHeard) {
   qarn::QarnOptions options;
   options.maxPendingInput = 1;  // raised to one largest frame
   options.stallLimit = std::chrono::hours(1);  // only the ping timeout drops them
-  options.pingInterval = std::chrono::milliseconds(50);
-  options.pingTimeout = std::chrono::milliseconds(300);
+  options.pingInterval = std::chrono::milliseconds(100);
+  options.pingTimeout = std::chrono::seconds(2);  // long enough for the holder to stand before the waiter waits
   Make(options);
   End& subscriber = Add("SUB");
   Queue(subscriber, rawbus::Regist({{"BIG", "all"}}));
