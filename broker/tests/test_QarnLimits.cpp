@@ -317,7 +317,7 @@ TEST_F(QarnLimitsTest, WaitingForRoomDoesNotCountAsBeingHeard) {
   Settle();
   Queue(waiter, frame);  // whole, but read only once it has room
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waiter.closed == 0 && std::chrono::steady_clock::now() < until) {
+  while ((waiter.closed == 0 || holder.closed == 0) && std::chrono::steady_clock::now() < until) {
     for (auto& e : ends_) e->Write();
     broker_->Turn(std::chrono::milliseconds(10));
     for (auto& e : ends_) {
