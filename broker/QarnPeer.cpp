@@ -26,7 +26,7 @@ std::string Printable(std::string_view text, size_t max) {
 }
 
 QarnPeer::QarnPeer(int fd, uint32_t ip, std::string address)
-    : fd_(fd), ip_(ip), address_(Printable(address)), lastHeard_(Clock::now()) {}
+    : fd_(fd), ip_(ip), address_(Printable(address)), lastHeard_(Clock::now()), lastProgress_(lastHeard_) {}
 
 QarnPeer::~QarnPeer() { close(fd_); }
 
@@ -36,7 +36,8 @@ void QarnPeer::Greet(std::string_view name) {
 }
 
 bool QarnPeer::Read(size_t limit) {
-  size_t have = input_.size();
+  const size_t start = input_.size();
+  size_t have = start;
   input_.resize(have + limit);
   bool open = true;
   while (have < input_.size()) {
@@ -49,6 +50,7 @@ bool QarnPeer::Read(size_t limit) {
     open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     break;
   }
+  if (have > start) lastProgress_ = Clock::now();
   input_.resize(have);
   return open;
 }
