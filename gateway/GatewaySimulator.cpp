@@ -384,6 +384,9 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     int32_t admin = 0;
     std::vector<std::string> ended;
     bool full = false;
+    // The key is kept for as long as the session lives; the user ID is part of it.
+    const bool tooLong = reply.accept && (key.size() > options.maxSessionKey || user.size() > options.maxSessionKey);
+    if (tooLong) reply = LogonReply::Refuse("Session key too long; logon refused.");
     {
       std::scoped_lock lock(state.mutex);
       if (reply.accept) {
@@ -407,6 +410,9 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     for (const auto& old : ended)
       Log("session [" + Printable(old) + "] of user [" + Printable(user) + "] ended: the user logged on again");
     if (full) Log("logon of user [" + Printable(user) + "] refused: the session table is full");
+    if (tooLong)
+      Log("logon of user [" + Printable(user) + "] refused: session key of " + std::to_string(key.size()) +
+          " bytes, user ID of " + std::to_string(user.size()));
     std::vector<Field> fields{IntField("CMD", kCmdLogonReply)};
     const std::string text = reply.text ? *reply.text : (reply.accept ? "Logon OK." : "Logon refused.");
     if (!text.empty()) fields.push_back(TextField("MSG", text));
