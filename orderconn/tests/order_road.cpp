@@ -840,7 +840,7 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        N, nullptr, "", ""},
-      {"no order ID left for the day", [] { return Futures(); }, N, nullptr, "", "",
+      {"no order ID left for the day", [] { return Futures(); }, N, nullptr, "", "No order ID left for today.",
        [&saved](TDunmarConnection& c) {
          saved = c.Sequences().CounterValue(1);
          c.Sequences().SetCounterValue(1, 1048576);

@@ -42,4 +42,12 @@ TEST(EscapeControl, EachByteValue) {
   }
 }
 
+TEST(EscapeControl, AnAnsiStringShowsEveryByteAndANullTextIsEmpty) {
+  UFC::AnsiString text("a\nb");
+  EXPECT_EQ(EscapeControl(text), "a\\x0Ab");
+  EXPECT_EQ(EscapeControl(UFC::AnsiString()), "");
+  EXPECT_EQ(EscapeControl(static_cast<const char*>(nullptr)), "");
+  EXPECT_EQ(EscapeControl("x\ry"), "x\\x0Dy");
+}
+
 }  // namespace
