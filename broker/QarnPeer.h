@@ -12,8 +12,8 @@ namespace qarn {
 using Frame = std::shared_ptr<const std::vector<unsigned char>>;
 using Clock = std::chrono::steady_clock;
 
-// Text from a client made safe for one log line: control characters and the
-// backslash written as \xNN, cut at a length that keeps the line readable.
+// Text from a client made safe for one log line (UFC::EscapeControl), cut at
+// a length that keeps the line readable.
 std::string Printable(std::string_view text, size_t max = 128);
 
 // One connected bus client as the broker sees it: its bytes in and out, when
