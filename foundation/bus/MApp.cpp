@@ -365,8 +365,8 @@ void MApp::Deliver(DataMessage* frame) {
   std::unique_ptr<DataMessage> owned(frame);
   MSubscriber* subscriber = FindSubscriber(frame->Subject(), frame->Object());
   if (subscriber == nullptr) {
-    WriteDebugLog(" Can't find the subscriber[%s.%s].", EscapeControl(frame->Subject()).c_str(),
-                  EscapeControl(frame->Object()).c_str());
+    WriteDebugLog(" Can't find the subscriber[%s.%s].", EscapeForDebugLog(frame->Subject()).c_str(),
+                  EscapeForDebugLog(frame->Object()).c_str());
   } else {
     CallListener(subscriber, frame);
   }

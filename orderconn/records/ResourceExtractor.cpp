@@ -44,7 +44,7 @@ AnsiString ResourceExtractor::ExtractResource(int id, const char* type) const {
   const platform::CheckedFile folder = platform::OpenCheckedFolder(SafeStr(TempFolder()));
   if (folder.fd >= 0) close(folder.fd);
   if (folder.fd < 0 && folder.refusal != platform::FileRefusal::Failed) {
-    WriteDebugLog(" Temp folder [%s] not used: it %s.", EscapeControl(TempFolder()).c_str(),
+    WriteDebugLog(" Temp folder [%s] not used: it %s.", EscapeForDebugLog(TempFolder()).c_str(),
                   platform::FileRefusalText(folder.refusal));
     return AnsiString();
   }
