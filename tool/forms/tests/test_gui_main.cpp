@@ -116,6 +116,26 @@ TEST_F(MainWindowTest, TheListShowsOnlyProtectedFilesSortedWithSizesAndDates) {
   EXPECT_EQ(header->text(2), U("大小"));
 }
 
+// Each locale's own formats; Taiwan's time format names a day period ("B")
+// that is printed as morning or afternoon, not as the letter.
+TEST(ListDate, ShortDateAndLongTimeOfTheLocale) {
+  const struct {
+    const char* locale;
+    qint64 secs;
+    const char* text;
+  } cases[] = {
+      {"en_US", 1700000000, "11/14/23 10:13:20 PM UTC"},
+      {"de_DE", 1700000000, "14.11.23 22:13:20 UTC"},
+      {"zh_TW", 1700000000, "2023/11/14 下午10:13:20 [UTC]"},
+      {"zh_TW", 1699956800, "2023/11/14 上午10:13:20 [UTC]"},
+      {"zh_CN", 1700000000, "2023/11/14 UTC 22:13:20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(DateTimeToStr(QDateTime::fromSecsSinceEpoch(c.secs), QLocale(c.locale)), U(c.text));
+  }
+}
+
 TEST_F(MainWindowTest, AFileThatCannotBeReadShowsOnlyItsCaption) {
   { std::ofstream(storage / "locked.qv") << "x"; }
   { std::ofstream(storage / "open.qv") << "x"; }
