@@ -286,8 +286,9 @@ void TFormMain::RefreshFileList() {
     row->SetCaption(DisplayPath(name));
     row->SetImageIndex(0);
     // Only a file that opens for reading gets its date and size; not
-    // blocking, so that a pipe does not stall the list.
-    const int fd = ::open(InStorage(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // blocking, so that a pipe does not stall the list, and not through a
+    // link, which may lead anywhere (a device).
+    const int fd = ::open(InStorage(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
