@@ -167,7 +167,8 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
     // Starting with another client each turn, so that cutting a turn short favours nobody.
     const size_t first = polled == 0 ? 0 : static_cast<size_t>(turns_++ % polled);
     fedCongested_ = false;
-    for (size_t k = 0; k < polled; ++k) {
+    size_t k = 0;
+    for (; k < polled; ++k) {
       const size_t i = (first + k) % polled;
       QarnPeer& peer = *peers_[i];
       const short events = fds[i + 1].revents;
@@ -184,6 +185,11 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
       // Once a client far behind has been fed, the rest wait for the next
       // turn, after a flush: its backlog grows by one read per turn at most.
       if (fedCongested_) break;
+    }
+    // Those a cut turn left unread with bytes waiting are not stalling: the broker is behind, not they.
+    for (size_t rest = k + 1; rest < polled; ++rest) {
+      const size_t i = (first + rest) % polled;
+      if (fds[i + 1].revents & POLLIN) peers_[i]->Progressed(Clock::now());
     }
     if (fds[0].revents & POLLIN) Accept();
   }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using rawbus::Bytes;
@@ -329,6 +330,71 @@ TEST_F(QarnLimitsTest, WaitingForRoomDoesNotCountAsBeingHeard) {
   EXPECT_EQ(holder.closed, 1);
   EXPECT_TRUE(subscriber.subjects.empty());
   EXPECT_EQ(broker_->Clients(), 1u);
+}
+
+// A client holding room whose bytes wait in its socket is not stalled while
+// the broker, feeding a subscriber far behind, cuts its turns short before
+// reaching it: it is the broker that is behind. Here publishers to that
+// subscriber come before a steady sender of a large frame in every turn,
+// while another frame waits for room.
+TEST_F(QarnLimitsTest, ASenderLeftUnreadByShortTurnsIsNotStalled) {
+  qarn::QarnOptions options;
+  options.maxBacklog = 1u << 20;  // far behind: more than half of it
+  options.maxPendingInput = 1;    // raised to one largest frame
+  options.stallLimit = std::chrono::milliseconds(400);
+  options.pingInterval = options.pingTimeout = std::chrono::hours(1);
+  Make(options);
+  End& behind = Add("BEHIND");
+  Queue(behind, rawbus::Regist({{"FEED", "all"}}));
+  End& taker = Add("TAKER");
+  Queue(taker, rawbus::Regist({{"BIG", "all"}}));
+  End& primer = Add("PRIMER");
+  End& waiter = Add("WAITER");
+  std::vector<End*> feeders;
+  for (int i = 0; i < 9; ++i) feeders.push_back(&Add("FEED" + std::to_string(i)));
+  End& steady = Add("STEADY");  // last: the feeders come before it in most turns
+  Settle();
+  // The subscriber takes a megabyte, then stops reading while more comes: far
+  // behind and still draining, it holds its publishers back and cuts turns short.
+  const Bytes feed = rawbus::DataOfSize("FEED", 60000, 0);
+  for (int i = 0; i < 17; ++i) Queue(primer, feed);
+  Settle();
+  for (int i = 0; i < 14; ++i) Queue(primer, feed);
+  const Bytes big = rawbus::DataOfSize("BIG", 600000, 1);
+  size_t steadySent = 0;
+  auto turn = [&] {
+    // The steady sender always has bytes on their way.
+    if (steady.out.empty() && steadySent < 500000) {
+      Queue(steady, Bytes(big.begin() + static_cast<std::ptrdiff_t>(steadySent),
+                          big.begin() + static_cast<std::ptrdiff_t>(steadySent + 2000)));
+      steadySent += 2000;
+    }
+    for (auto& e : ends_) e->Write();
+    broker_->Turn(std::chrono::milliseconds(0));
+    for (auto& e : ends_)
+      if (e.get() != &behind) e->Read();
+  };
+  for (int i = 0; i < 30; ++i) turn();  // the steady sender holds room, the primer is held back
+  Queue(waiter, rawbus::DataOfSize("BIG", 600000, 2));  // no room for it beside the steady one
+  for (int i = 0; i < 3; ++i) turn();
+  for (End* feeder : feeders) Queue(*feeder, Small("FEED", "o", 3));
+  // Each turn reads up to the first feeder not yet held back and stops there;
+  // time passes as on a busy machine.
+  for (int i = 0; i < 20 && steady.closed == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    turn();
+  }
+  EXPECT_EQ(steady.closed, 0);
+  Queue(steady, Bytes(big.begin() + static_cast<std::ptrdiff_t>(steadySent), big.end()));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (taker.subjects.size() < 2 && steady.closed == 0 && std::chrono::steady_clock::now() < until) {
+    for (auto& e : ends_) e->Write();
+    broker_->Turn(std::chrono::milliseconds(1));
+    for (auto& e : ends_) e->Read();
+  }
+  EXPECT_EQ(steady.closed, 0);
+  EXPECT_EQ(waiter.closed, 0);
+  EXPECT_EQ(taker.subjects, (std::vector<std::string>{"BIG", "BIG"}));
 }
 
 // A connection that has not sent its connect message cannot take the room
