@@ -203,6 +203,7 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
 }
 
 void QarnBroker::FinishTurn() {
+  LogUnloggedRefusals();
   DropStalled();
   for (const auto& peer : peers_)
     if (!peer->closing && peer->HasBacklog() && !peer->Flush()) Drop(*peer, "its socket failed");
@@ -275,7 +276,7 @@ void QarnBroker::LogRefusal(std::string line) {
   // A few lines per 10 seconds, the rest counted into the next line: a storm
   // of refused connections cannot fill the log.
   const auto now = Clock::now();
-  if (now - refusalLogWindow_ >= std::chrono::seconds(10)) {
+  if (now - refusalLogWindow_ >= options_.refusalLogWindow) {
     refusalLogWindow_ = now;
     refusalsLogged_ = 0;
   }
@@ -287,6 +288,18 @@ void QarnBroker::LogRefusal(std::string line) {
   if (refusalsUnlogged_ > 0) line += " (" + std::to_string(refusalsUnlogged_) + " more refused without a line)";
   refusalsUnlogged_ = 0;
   WriteLog("%s", line.c_str());
+}
+
+void QarnBroker::LogUnloggedRefusals() {
+  // Once the window is over, even when no further refusal comes to carry them.
+  if (refusalsUnlogged_ == 0) return;
+  const auto now = Clock::now();
+  if (now - refusalLogWindow_ < options_.refusalLogWindow) return;
+  WriteLog(" Qarn refused %llu more connections without a line.",
+           static_cast<unsigned long long>(refusalsUnlogged_));
+  refusalLogWindow_ = now;
+  refusalsLogged_ = 1;
+  refusalsUnlogged_ = 0;
 }
 
 bool QarnBroker::Shed(int error) {

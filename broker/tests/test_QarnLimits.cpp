@@ -3,16 +3,21 @@
 #include "broker/QarnBroker.h"
 #include "broker/tests/RawFrames.h"
 #include "foundation/bus/FerkHeader.h"
+#include "foundation/log/Log.h"
+#include "foundation/log/LogObject.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -395,6 +400,55 @@ TEST_F(QarnLimitsTest, ASenderLeftUnreadByShortTurnsIsNotStalled) {
   EXPECT_EQ(steady.closed, 0);
   EXPECT_EQ(waiter.closed, 0);
   EXPECT_EQ(taker.subjects, (std::vector<std::string>{"BIG", "BIG"}));
+}
+
+// Log lines go here while a test runs.
+class Capture : public UFC::LogObject {
+ public:
+  void Flush() override {}
+  void Write(const UFC::AnsiString& line) override { Write(UFC::SafeStr(line), line.Length()); }
+  void Write(const char* line) override { Write(line, static_cast<int>(std::strlen(line))); }
+  void Write(const char* line, int length) override { lines.emplace_back(line, static_cast<size_t>(length)); }
+  std::vector<std::string> lines;
+};
+
+// Connections refused beyond the log's few lines are counted in one line once
+// the window is over, though no further refusal comes to carry the count.
+// Here their clients close before the broker looks: no owner can be found.
+TEST_F(QarnLimitsTest, RefusalsBeyondTheLogLinesAreCountedWhenTheWindowEnds) {
+  qarn::QarnOptions options;
+  options.port = 0;
+  options.refusalLogWindow = std::chrono::milliseconds(300);
+  Make(options);
+  ASSERT_EQ(broker_->Listen(), qarn::QarnBroker::ListenResult::kListening);
+  Capture capture;
+  UFC::LogObject* previous = UFC::SetLogObject(&capture);
+  constexpr int kRefused = 8;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(broker_->Port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < kRefused; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+  const std::regex single(R"(Qarn refused a connection from 127\.0\.0\.1:\d+: the owner of its socket cannot be found\.)");
+  const std::regex counted(R"(Qarn refused (\d+) more connections without a line\.)");
+  int singles = 0, inCount = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (size_t seen = 0; singles + inCount < kRefused && std::chrono::steady_clock::now() < until;) {
+    broker_->Turn(std::chrono::milliseconds(10));
+    for (; seen < capture.lines.size(); ++seen) {
+      std::smatch match;
+      if (std::regex_search(capture.lines[seen], single)) ++singles;
+      if (std::regex_search(capture.lines[seen], match, counted)) inCount += std::stoi(match[1]);
+    }
+  }
+  UFC::SetLogObject(previous);
+  EXPECT_EQ(singles, 5);
+  EXPECT_EQ(inCount, kRefused - 5);
+  EXPECT_EQ(broker_->Clients(), 0u);
 }
 
 // A connection that has not sent its connect message cannot take the room
