@@ -337,6 +337,50 @@ TEST_F(QarnLimitsTest, WaitingForRoomDoesNotCountAsBeingHeard) {
   EXPECT_EQ(broker_->Clients(), 1u);
 }
 
+// The stall limit counts from a client's last byte, not from the start of its
+// frame: a small frame sent a byte at a time over longer than the whole limit,
+// and a frame holding room sent in pieces while another waits for that room,
+// each piece well within a quarter of the limit, both arrive, and so does the
+// waiting frame after them.
+TEST_F(QarnLimitsTest, SlowButSteadySendersAreNotStalled) {
+  qarn::QarnOptions options;
+  options.maxPendingInput = 1;  // raised to one largest frame
+  options.stallLimit = std::chrono::seconds(4);
+  options.pingInterval = options.pingTimeout = std::chrono::hours(1);
+  Make(options);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"BIG", "all"}, {"SMALL", "all"}}));
+  End& trickler = Add("TRICKLE");
+  End& holder = Add("HOLDER");
+  End& waiter = Add("WAITER");
+  Settle();
+  const Bytes small = Small("SMALL", "o", 1);
+  const Bytes held = rawbus::DataOfSize("BIG", 70000, 2);  // above one read: it holds room
+  Queue(holder, Bytes(held.begin(), held.begin() + 66000));
+  Settle();
+  Queue(waiter, rawbus::DataOfSize("BIG", 1000000, 3));  // beside it, more than the room left
+  Settle();
+  constexpr size_t kSteps = 45;  // 100 ms apart: longer than the limit in all
+  ASSERT_GT(small.size(), kSteps);
+  for (size_t step = 0; step < kSteps; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Queue(trickler, Bytes(1, small[step]));
+    Queue(holder, Bytes(held.begin() + 66000 + static_cast<std::ptrdiff_t>(step * 50),
+                        held.begin() + 66000 + static_cast<std::ptrdiff_t>(step * 50 + 50)));
+    Settle();
+  }
+  EXPECT_TRUE(subscriber.subjects.empty());
+  Queue(trickler, Bytes(small.begin() + kSteps, small.end()));
+  Queue(holder, Bytes(held.begin() + 66000 + kSteps * 50, held.end()));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (subscriber.subjects.size() < 3 && trickler.closed + holder.closed + waiter.closed == 0 &&
+         std::chrono::steady_clock::now() < until)
+    Settle();
+  EXPECT_EQ(trickler.closed + holder.closed + waiter.closed, 0);
+  std::multiset<std::string> got(subscriber.subjects.begin(), subscriber.subjects.end());
+  EXPECT_EQ(got, (std::multiset<std::string>{"BIG", "BIG", "SMALL"}));
+}
+
 // A client holding room whose bytes wait in its socket is not stalled while
 // the broker, feeding a subscriber far behind, cuts its turns short before
 // reaching it: it is the broker that is behind. Here publishers to that
