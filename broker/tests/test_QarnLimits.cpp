@@ -3,8 +3,7 @@
 #include "broker/QarnBroker.h"
 #include "broker/tests/RawFrames.h"
 #include "foundation/bus/FerkHeader.h"
-#include "foundation/log/Log.h"
-#include "foundation/log/LogObject.h"
+#include "testing/fakebroker/BusTestSupport.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <regex>
@@ -446,16 +444,6 @@ TEST_F(QarnLimitsTest, ASenderLeftUnreadByShortTurnsIsNotStalled) {
   EXPECT_EQ(taker.subjects, (std::vector<std::string>{"BIG", "BIG"}));
 }
 
-// Log lines go here while a test runs.
-class Capture : public UFC::LogObject {
- public:
-  void Flush() override {}
-  void Write(const UFC::AnsiString& line) override { Write(UFC::SafeStr(line), line.Length()); }
-  void Write(const char* line) override { Write(line, static_cast<int>(std::strlen(line))); }
-  void Write(const char* line, int length) override { lines.emplace_back(line, static_cast<size_t>(length)); }
-  std::vector<std::string> lines;
-};
-
 // Connections refused beyond the log's few lines are counted in one line once
 // the window is over, though no further refusal comes to carry the count.
 // Here their clients close before the broker looks: no owner can be found.
@@ -465,8 +453,7 @@ TEST_F(QarnLimitsTest, RefusalsBeyondTheLogLinesAreCountedWhenTheWindowEnds) {
   options.refusalLogWindow = std::chrono::milliseconds(300);
   Make(options);
   ASSERT_EQ(broker_->Listen(), qarn::QarnBroker::ListenResult::kListening);
-  Capture capture;
-  UFC::LogObject* previous = UFC::SetLogObject(&capture);
+  bustest::LogCapture capture;
   constexpr int kRefused = 8;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -483,13 +470,13 @@ TEST_F(QarnLimitsTest, RefusalsBeyondTheLogLinesAreCountedWhenTheWindowEnds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (size_t seen = 0; singles + inCount < kRefused && std::chrono::steady_clock::now() < until;) {
     broker_->Turn(std::chrono::milliseconds(10));
-    for (; seen < capture.lines.size(); ++seen) {
+    const std::vector<std::string> lines = capture.Lines();
+    for (; seen < lines.size(); ++seen) {
       std::smatch match;
-      if (std::regex_search(capture.lines[seen], single)) ++singles;
-      if (std::regex_search(capture.lines[seen], match, counted)) inCount += std::stoi(match[1]);
+      if (std::regex_search(lines[seen], single)) ++singles;
+      if (std::regex_search(lines[seen], match, counted)) inCount += std::stoi(match[1]);
     }
   }
-  UFC::SetLogObject(previous);
   EXPECT_EQ(singles, 5);
   EXPECT_EQ(inCount, kRefused - 5);
   EXPECT_EQ(broker_->Clients(), 0u);
