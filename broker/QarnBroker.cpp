@@ -47,6 +47,13 @@ std::vector<unsigned char> Encode(FerkHeader& message) {
   return {stream.Data(), stream.Data() + stream.Size()};
 }
 
+bool IsStillConnected(int fd) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+         (info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT);
+}
+
 std::string Key(const AnsiString& text) { return std::string(UFC::SafeStr(text), static_cast<size_t>(text.Length())); }
 
 }  // namespace
@@ -260,7 +267,10 @@ bool QarnBroker::MayConnect(int fd, const sockaddr_in& address) {
   const auto client = TcpEndpoint::From(reinterpret_cast<const sockaddr*>(&address), sizeof address);
   const bool named = getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
   const auto server = TcpEndpoint::From(reinterpret_cast<const sockaddr*>(&local), length);
-  const std::optional<uid_t> found = named && client && server ? owners_.Find(*client, *server) : std::nullopt;
+  std::optional<uid_t> found = named && client && server ? owners_.Find(*client, *server) : std::nullopt;
+  // Asked after the lookup: a connection reset before it may have left its
+  // address pair to a later connection, of somebody else, which was found.
+  if (found && !IsStillConnected(fd)) found.reset();
   const uid_t owner = found.value_or(0);
   if (found && (owner == uid_ || owner == 0)) return true;
   char text[INET_ADDRSTRLEN] = {};

@@ -1,18 +1,22 @@
 // The broker driven turn by turn in this thread, its clients on socket
-// pairs: who receives what, and how much unfinished input it holds.
+// pairs (on loopback where whom it takes is the question): who receives
+// what, and how much unfinished input it holds.
 #include "broker/QarnBroker.h"
 #include "broker/tests/RawFrames.h"
 #include "foundation/bus/FerkHeader.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <regex>
@@ -442,6 +446,83 @@ TEST_F(QarnLimitsTest, ASenderLeftUnreadByShortTurnsIsNotStalled) {
   EXPECT_EQ(steady.closed, 0);
   EXPECT_EQ(waiter.closed, 0);
   EXPECT_EQ(taker.subjects, (std::vector<std::string>{"BIG", "BIG"}));
+}
+
+// A connection of another user that was reset before the broker took it is
+// not taken for a later connection of ours that got the same address pair:
+// what the other user sent before the reset reaches nobody.
+TEST_F(QarnLimitsTest, AResetConnectionIsNotTakenForALaterOneWithItsAddresses) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a client of another user needs root";
+  qarn::QarnOptions options;
+  options.port = 0;
+  Make(options);
+  ASSERT_EQ(broker_->Listen(), qarn::QarnBroker::ListenResult::kListening);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"FORGED", "all"}, {"OURS", "all"}}));
+  Settle();
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(static_cast<uint16_t>(broker_->Port()));
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  Bytes intrusion = rawbus::Hello("INTRUDER");
+  const Bytes forged = rawbus::Data("FORGED", "o", UFC::MTree());
+  intrusion.insert(intrusion.end(), forged.begin(), forged.end());
+  int ports[2];
+  ASSERT_EQ(pipe2(ports, O_CLOEXEC), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // System calls only: connect, send, reset, tell the port.
+    uint16_t port = 0;
+    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const int one = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      sockaddr_in local{};
+      socklen_t length = sizeof local;
+      if (connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0 &&
+          send(fd, intrusion.data(), intrusion.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(intrusion.size()) &&
+          getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(fd);
+        port = local.sin_port;
+      }
+    }
+    (void)!write(ports[1], &port, sizeof port);
+    _exit(0);
+  }
+  uint16_t port = 0;
+  const bool told = read(ports[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
+  waitpid(child, nullptr, 0);
+  close(ports[0]);
+  close(ports[1]);
+  if (!told || port == 0) GTEST_SKIP() << "could not become uid 65534 and connect";
+  // Ours, from the very same address and port.
+  const int ours = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  setsockopt(ours, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = port;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(ours, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << std::strerror(errno);
+  ASSERT_EQ(connect(ours, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0) << std::strerror(errno);
+  Bytes mine = rawbus::Hello("OURS");
+  const Bytes data = Small("OURS", "o", 1);
+  mine.insert(mine.end(), data.begin(), data.end());
+  ASSERT_EQ(send(ours, mine.data(), mine.size(), MSG_NOSIGNAL), static_cast<ssize_t>(mine.size()));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (subscriber.subjects.empty() && std::chrono::steady_clock::now() < until) {
+    broker_->Turn(std::chrono::milliseconds(10));
+    subscriber.Read();
+  }
+  for (int i = 0; i < 20; ++i) {
+    broker_->Turn(std::chrono::milliseconds(1));
+    subscriber.Read();
+  }
+  EXPECT_EQ(subscriber.subjects, (std::vector<std::string>{"OURS"}));
+  close(ours);
 }
 
 // Connections refused beyond the log's few lines are counted in one line once
