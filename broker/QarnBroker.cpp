@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,8 +175,7 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
     // Starting with another client each turn, so that cutting a turn short favours nobody.
     const size_t first = polled == 0 ? 0 : static_cast<size_t>(turns_++ % polled);
     fedCongested_ = false;
-    size_t k = 0;
-    for (; k < polled; ++k) {
+    for (size_t k = 0; k < polled; ++k) {
       const size_t i = (first + k) % polled;
       QarnPeer& peer = *peers_[i];
       const short events = fds[i + 1].revents;
@@ -192,11 +192,6 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
       // Once a client far behind has been fed, the rest wait for the next
       // turn, after a flush: its backlog grows by one read per turn at most.
       if (fedCongested_) break;
-    }
-    // Those a cut turn left unread with bytes waiting are not stalling: the broker is behind, not they.
-    for (size_t rest = k + 1; rest < polled; ++rest) {
-      const size_t i = (first + rest) % polled;
-      if (fds[i + 1].revents & POLLIN) peers_[i]->Progressed(Clock::now());
     }
     if (fds[0].revents & POLLIN) Accept();
   }
@@ -609,6 +604,14 @@ void QarnBroker::DropStalled() {
     const auto deadline = peer->LastProgress() + allowed;
     if (now < deadline) {
       nextStallCheck_ = std::min(nextStallCheck_, deadline);
+      continue;
+    }
+    // Bytes of it wait unread (a long turn, or one cut short before it): the
+    // broker is behind, not the client.
+    int unread = 0;
+    if (ioctl(peer->Fd(), FIONREAD, &unread) == 0 && unread > 0) {
+      peer->Progressed(now);
+      nextStallCheck_ = std::min(nextStallCheck_, now + allowed);
       continue;
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(allowed).count();
