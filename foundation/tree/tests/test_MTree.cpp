@@ -661,3 +661,104 @@ TEST(MTreeDecoded, EncodedSizeIsWhatWriteToWrites) {
   t.Add(new MNode("Z", MNode::kCompressed, 3, "abc"));
   EXPECT_EQ(-1, t.EncodedSize());
 }
+
+TEST(MTreeNodes, PutByNameIsAddOfANewNode) {
+  // Each step applied as Put on one tree and as Add of a new node on another.
+  struct Step {
+    const char* name;
+    int kind;  // 0 int, 1 double, 2 text
+    int i;
+    double d;
+    const char* text;
+  };
+  const std::vector<Step> steps = {
+      {"A", 0, 1, 0, nullptr},      {"B", 2, 0, 0, "bee"},     {"A", 2, 0, 0, "now text"},
+      {"C", 1, 0, 2.5, nullptr},    {"B", 0, 7, 0, nullptr},   {"", 2, 0, 0, "empty name"},
+      {"D", 2, 0, 0, nullptr},      {"C", 2, 0, 0, ""},        {"A", 1, 0, -1.25, nullptr},
+      {"E", 2, 0, 0, "a longer text than the one before"}, {"E", 2, 0, 0, "short"},
+  };
+  const Bytes decoded = [] {
+    MTree t;
+    t.Add(new MNode("B", "from the wire"));
+    t.AddInt("Z", 26);
+    return Encode(t);
+  }();
+  MTree put;
+  MTree added;
+  for (MTree* t : {&put, &added}) {
+    MemoryStream s = wire::Stream(decoded);
+    t->ReadFrom(s);  // nodes that live in the decode block are replaced too
+  }
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case 0:
+        put.PutInt(step.name, step.i);
+        added.Add(new MNode(step.name, step.i));
+        break;
+      case 1:
+        put.PutDouble(step.name, step.d);
+        added.Add(new MNode(step.name, step.d));
+        break;
+      default:
+        put.PutString(step.name, step.text);
+        added.Add(new MNode(step.name, step.text));
+        break;
+    }
+    ASSERT_EQ(Hex(Encode(added)), Hex(Encode(put))) << step.name;
+  }
+  AnsiString text;
+  ASSERT_EQ(1, put.GetString("D", text));
+  EXPECT_TRUE(text.IsEmpty()) << "a null text is the empty text";
+  EXPECT_EQ(put.Find(AnsiString()), put.Find(static_cast<const char*>(nullptr)));
+  EXPECT_EQ(put.Find(AnsiString("E")), put.Find("E"));
+  EXPECT_EQ(nullptr, put.Find("e"));
+
+  // A node's own text put back under its name.
+  put.PutString("E", static_cast<const char*>(put.Find("E")->Value()));
+  ASSERT_EQ(1, put.GetString("E", text));
+  EXPECT_STREQ("short", text.c_str());
+
+  // A name is cut where a string would cut it.
+  const std::string longName(70000, 'n');
+  put.PutInt(longName.c_str(), 5);
+  EXPECT_EQ(5, IntOf(put, std::string(AnsiString::kMaxLength, 'n').c_str()));
+  EXPECT_EQ(put.Find(AnsiString(longName.c_str())), put.Find(longName.c_str()));
+}
+
+TEST(MTreeDecoded, TreesDecodedOneAfterAnotherKeepTheirOwnValues) {
+  // Blocks freed by one tree are taken by the next decode: each tree must
+  // still read only its own bytes, whatever the sizes before it.
+  auto make = [](int nodes, const std::string& text) {
+    MTree t;
+    for (int i = 0; i < nodes; ++i) t.Add(new MNode(AnsiString(i), (text + std::to_string(i)).c_str()));
+    return Encode(t);
+  };
+  const std::vector<Bytes> frames = {make(20, "first"), make(2, "x"), make(40, "a much longer value "),
+                                     make(20, "again"), make(1, "")};
+  std::vector<std::unique_ptr<MTree>> alive;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t f = 0; f < frames.size(); ++f) {
+      auto t = std::make_unique<MTree>();
+      MemoryStream s = wire::Stream(frames[f]);
+      t->ReadFrom(s);
+      ASSERT_EQ(Hex(frames[f]), Hex(Encode(*t))) << "round " << round << " frame " << f;
+      if (round == 1) alive.push_back(std::move(t));  // several decoded trees at once
+    }
+  }
+  for (size_t f = 0; f < alive.size(); ++f) EXPECT_EQ(Hex(frames[f]), Hex(Encode(*alive[f]))) << f;
+
+  // A decoded tree grown well past its decoded size, cleared and decoded again.
+  MTree grown;
+  MemoryStream first = wire::Stream(frames[1]);
+  grown.ReadFrom(first);
+  for (int i = 100; i < 300; ++i) grown.PutInt(AnsiString(i).c_str(), i);
+  EXPECT_EQ(202, grown.Count());
+  EXPECT_EQ(299, IntOf(grown, "299"));
+  AnsiString text;
+  ASSERT_EQ(1, grown.GetString("1", text));
+  EXPECT_STREQ("x1", text.c_str());
+  grown.Clear();
+  MemoryStream again = wire::Stream(frames[0]);
+  grown.ReadFrom(again);
+  EXPECT_EQ(Hex(frames[0]), Hex(Encode(grown)));
+}
