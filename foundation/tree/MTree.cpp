@@ -211,7 +211,20 @@ void MTree::PutString(const char* name, const char* text) {
 }
 
 int MTree::GetValue(const AnsiString& name, const void*& value, int& size) const {
-  const MNode* node = Find(name);
+  return ValueOf(Find(name), value, size);
+}
+
+int MTree::GetValue(const char* name, const void*& value, int& size) const { return ValueOf(Find(name), value, size); }
+
+int MTree::GetInt(const AnsiString& name, int& value) const { return IntOf(Find(name), value); }
+
+int MTree::GetInt(const char* name, int& value) const { return IntOf(Find(name), value); }
+
+int MTree::GetString(const AnsiString& name, AnsiString& value) const { return StringOf(Find(name), value); }
+
+int MTree::GetString(const char* name, AnsiString& value) const { return StringOf(Find(name), value); }
+
+int MTree::ValueOf(const MNode* node, const void*& value, int& size) {
   if (node == nullptr) return 0;
   value = node->Value();
   size = node->Size();
@@ -224,15 +237,13 @@ int MTree::GetValue(const AnsiString& name, const void*& value, int& size) const
   return 1;
 }
 
-int MTree::GetInt(const AnsiString& name, int& value) const {
-  const MNode* node = Find(name);
+int MTree::IntOf(const MNode* node, int& value) {
   if (node == nullptr || node->Type() != kInt32) return 0;
   value = *static_cast<const int32_t*>(node->Value());
   return 1;
 }
 
-int MTree::GetString(const AnsiString& name, AnsiString& value) const {
-  const MNode* node = Find(name);
+int MTree::StringOf(const MNode* node, AnsiString& value) {
   if (node == nullptr || node->Type() != kString) return 0;
   value = static_cast<const char*>(node->Value());
   return 1;

@@ -39,6 +39,10 @@ class MTree : public MNode {
   int GetInt(const AnsiString& name, int& value) const;
   // 1 when the name holds text (type 3).
   int GetString(const AnsiString& name, AnsiString& value) const;
+  // The same three for names held as C texts (see Find).
+  int GetValue(const char* name, const void*& value, int& size) const;
+  int GetInt(const char* name, int& value) const;
+  int GetString(const char* name, AnsiString& value) const;
   // Rewinds and returns the insertion-ordered node list.
   MTreeEnumerator& GetEnumerator();
   void Clear();
@@ -59,6 +63,9 @@ class MTree : public MNode {
   struct Block;
 
   MNode* FindName(const char* name, int length, uint32_t hash) const;
+  static int ValueOf(const MNode* node, const void*& value, int& size);
+  static int IntOf(const MNode* node, int& value);
+  static int StringOf(const MNode* node, AnsiString& value);
   // Appends a node known to be new under its name.
   void Append(MNode* node);
   void IndexInsert(MNode* node);
