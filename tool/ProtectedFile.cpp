@@ -255,15 +255,15 @@ bool EncodeFile(const char* sourcePath, const char* targetPath) {
     WriteCertificate(*target);
 
     std::vector<unsigned char> chunk(kProtectedChunkSize);
+    UFC::BlockCompressor block;  // one zlib state and block buffer for every chunk
     int got;
     do {
       got = ReadFully(*source, chunk.data(), kProtectedChunkSize);
-      std::unique_ptr<UFC::CompressedData> block(UFC::CompressedData::Compress(chunk.data(), got));
-      if (!block) Fail(kCompressFailed);
+      if (!block.Compress(chunk.data(), got)) Fail(kCompressFailed);
       unsigned char length[4];
-      PutLittleEndian32(length, static_cast<uint32_t>(block->Size()));
+      PutLittleEndian32(length, static_cast<uint32_t>(block.Size()));
       WriteAll(*target, length, 4);
-      WriteAll(*target, block->Data(), block->Size());
+      WriteAll(*target, block.Data(), block.Size());
     } while (got == kProtectedChunkSize);
 
     // The header covers the last chunk only, which may be empty.
@@ -306,6 +306,7 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
 
     std::vector<unsigned char> block(kProtectedBlockBufferSize);
     std::vector<unsigned char> output(kProtectedBlockBufferSize);
+    UFC::BlockInflater inflater;  // one zlib state for every block
     int lastProduced = -1;  // no block yet
     for (;;) {
       unsigned char lengthBytes[4];
@@ -314,9 +315,8 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
       if (length < 4 || length > static_cast<uint32_t>(kProtectedBlockBufferSize)) Fail(kInflateFailed);
       const int blockLength = static_cast<int>(length);
       if (ReadFully(*source, block.data(), blockLength) != blockLength) Fail(kInflateFailed);
-      const UFC::CompressedData compressed(blockLength, block.data());
       int produced = kProtectedOutputCapacity;
-      if (!compressed.Uncompress(output.data(), produced)) Fail(kInflateFailed);
+      if (!inflater.Uncompress(block.data(), blockLength, output.data(), produced)) Fail(kInflateFailed);
       WriteAll(*target, output.data(), produced);
       lastProduced = produced;
     }
