@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -68,6 +69,40 @@ int ReadFully(UFC::PStream& stream, void* buffer, int count) {
   }
   return done;
 }
+
+// Reads a stream ahead in large pieces, for the many small reads of the
+// blocks (a length, then a block): one read of the file per piece.
+class ReadAhead {
+ public:
+  explicit ReadAhead(UFC::PStream& stream) : stream_(stream), buffer_(kPiece) {}
+  // As ReadFully on the stream.
+  int ReadFully(void* out, int count) {
+    auto* p = static_cast<unsigned char*>(out);
+    int done = 0;
+    while (done < count) {
+      if (at_ == held_) {
+        at_ = 0;
+        held_ = ::ReadFully(stream_, buffer_.data(), kPiece);
+        if (held_ <= 0) {
+          held_ = 0;
+          break;
+        }
+      }
+      const int n = std::min(count - done, held_ - at_);
+      std::memcpy(p + done, buffer_.data() + at_, static_cast<size_t>(n));
+      at_ += n;
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  static constexpr int kPiece = 256 * 1024;
+  UFC::PStream& stream_;
+  std::vector<unsigned char> buffer_;
+  int at_ = 0;
+  int held_ = 0;
+};
 
 void WriteAll(UFC::PStream& stream, const void* buffer, int count) {
   if (count > 0 && stream.Write(buffer, count) != count) throw UFC::Exception("File Exception: Write file failed.");
@@ -307,14 +342,15 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
     std::vector<unsigned char> block(kProtectedBlockBufferSize);
     std::vector<unsigned char> output(kProtectedBlockBufferSize);
     UFC::BlockInflater inflater;  // one zlib state for every block
+    ReadAhead blocks(*source);
     int lastProduced = -1;  // no block yet
     for (;;) {
       unsigned char lengthBytes[4];
-      if (ReadFully(*source, lengthBytes, 4) < 4) break;  // 0 to 3 trailing bytes end the blocks
+      if (blocks.ReadFully(lengthBytes, 4) < 4) break;  // 0 to 3 trailing bytes end the blocks
       const uint32_t length = GetLittleEndian32(lengthBytes);
       if (length < 4 || length > static_cast<uint32_t>(kProtectedBlockBufferSize)) Fail(kInflateFailed);
       const int blockLength = static_cast<int>(length);
-      if (ReadFully(*source, block.data(), blockLength) != blockLength) Fail(kInflateFailed);
+      if (blocks.ReadFully(block.data(), blockLength) != blockLength) Fail(kInflateFailed);
       int produced = kProtectedOutputCapacity;
       if (!inflater.Uncompress(block.data(), blockLength, output.data(), produced)) Fail(kInflateFailed);
       WriteAll(*target, output.data(), produced);
