@@ -41,6 +41,7 @@
 #include "messages/TBaseMessage.h"
 #include "messages/TNewTradeNote.h"
 #include "orderconn/IKestrinEventListener.h"
+#include "orderconn/OrderSequences.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/records/OrderconnResources.h"
 
@@ -453,6 +454,20 @@ void ConfirmParse(benchmark::State& state) {
 }
 BENCHMARK(ConfirmParse)->ArgName("debuglog")->Arg(1)->Arg(0);
 
+// What an accepted logon does with the day counters: the earlier days' files
+// removed (none here, as on most days), today's six attached, and detached
+// at the logoff.
+void DayCountersAtLogon(benchmark::State& state) {
+  Road::Get();  // a scratch folder of the run's own
+  UFC::OrderSequences sequences;
+  for (auto _ : state) {
+    sequences.OpenOrderSequences("BenchStart.U1", 5, 1);
+    sequences.CloseOrderSequences();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(DayCountersAtLogon)->UseRealTime();
+
 void Summary(const bench::Recorder& r, std::ostream& out) {
   const std::string withLog = "NewOrderToConfirm/debuglog:1/iterations:3000/real_time";
   const std::string withoutLog = "NewOrderToConfirm/debuglog:0/iterations:3000/real_time";
@@ -479,6 +494,12 @@ void Summary(const bench::Recorder& r, std::ostream& out) {
   if (r.Get(withoutLog, "p50_us") > 0) {
     std::snprintf(line, sizeof line, "  with the debug log off: p50 %.0f us, CPU %.1f us per order; bus ping-pong p50 %.0f us\n",
                   r.Get(withoutLog, "p50_us"), r.Get(withoutLog, "cpu_us"), r.Get(bus, "p50_us"));
+    out << line;
+  }
+  if (r.Ns("DayCountersAtLogon/real_time") > 0) {
+    std::snprintf(line, sizeof line,
+                  "  day counters at logon (the earlier days' removed, today's attached): %.0f us of CPU\n",
+                  r.Ns("DayCountersAtLogon/real_time") / 1e3);
     out << line;
   }
   const double render = r.Get("OrderRender/debuglog:1", "items_per_second");
