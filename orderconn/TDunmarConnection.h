@@ -137,7 +137,10 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   int32_t GenerateUniqueID(int type);
   void AssignNID(TBaseMessage* message);
 
-  // Sending orders.
+  // Sending orders. An order (or quote, or quote request) whose order ID,
+  // broker ID, symbol or account the record cannot carry whole, or whose
+  // number does not fit its field, is refused: nothing is sent and
+  // Exception is raised with the reason.
   void NewOrder(TBaseMessage* order);
   void CancelOrder(TBaseMessage* cancel);
   void ReplaceOrder(TBaseMessage* replace);
@@ -312,7 +315,8 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   bool AssignSendableNID(TBaseMessage* message, const char* operation);
   void SendOrder(OrderKind kind, TBaseMessage* message);
   bool RenderPATSOrder(OrderKind kind, TBaseMessage* message, AnsiString& record);
-  // Under the render lock; false when a number does not fit its field.
+  // Under the render lock. Raises Exception, naming the field, for an
+  // identifying text, account or number that the record cannot carry whole.
   bool RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,
                                  TRenderData* slot, AnsiString& record);
   void SendQuote(TBaseMessage* quote, bool cancel);

@@ -92,6 +92,18 @@ TEST_F(TransportTest, DisconnectWithoutAConnectionDoesNothing) {
   EXPECT_EQ(transport.IsConnected(), 0);
 }
 
+TEST_F(TransportTest, AConnectWithoutAPumpFailsWithTheStatusOfAFailedConnect) {
+  StartBroker();
+  Events events;
+  TMdTransport transport(nullptr, &events, "NoPump", 1);
+  transport.GetApp()->Stop();  // as when the pump did not start in time
+  EXPECT_EQ(transport.Connect("127.0.0.1", port_), 0);
+  ASSERT_TRUE(coretest::PumpUntil([&] { return !events.statuses.empty(); }, kPatience));
+  EXPECT_EQ(events.statuses, std::vector<int>{UFC::MApp::kStatusConnect});
+  EXPECT_EQ(events.connected, 0);
+  EXPECT_EQ(transport.IsConnected(), 0);
+}
+
 TEST_F(TransportTest, ConnectWhileConnectedMovesToTheNewBroker) {
   StartBroker();
   auto second = std::make_unique<bustest::QarnProcess>(dir_.Path());

@@ -371,11 +371,29 @@ TEST_F(KestrinOrders, EveryOrderMemberByInvokeReachesTheGatewayAndBothSinksInSlo
   ASSERT_NE(finished, nullptr);
   EXPECT_EQ(finished->types, (std::vector<VARTYPE>{VT_I4}));
   EXPECT_GE(finished->numbers[0], 4);
-  EXPECT_EQ(Call(D(), u"Recover2", Args(Var::Text(u"000000"), Var::Text(u"235959"), Var::Long(rtConfirm),
-                                        Var::Long(rmFutures)))
+  auto lastRecover = [&] {
+    gateway::BusMessage found;
+    for (const auto& m : sim_->Commands())
+      if (m.Command() == 10003) found = m;
+    return found;
+  };
+  gateway::BusMessage recover = lastRecover();
+  EXPECT_EQ(recover.Text("BEGINTIME"), "000000");
+  EXPECT_EQ(recover.Int("TYPE"), rtAll);
+  EXPECT_EQ(recover.Int("MARKET"), rmAll);
+  EXPECT_EQ(recover.Text("ID"), "A1");
+  EXPECT_EQ(Call(D(), u"Recover2", Args(Var::Text(u"000000"), Var::Text(u"235959"), Var::Long(rtFilled),
+                                        Var::Long(rmOTC)))
                 .hr,
             S_OK);
   ASSERT_TRUE(PumpUntil([&] { return second_.Count(DISPID_OnRecoverFinished) > 1; }));
+  recover = lastRecover();
+  EXPECT_EQ(recover.Names(),
+            (std::vector<std::string>{"CMD", "BEGINTIME", "ENDTIME", "TYPE", "MARKET", "CID", "ID", "ADMIN"}));
+  EXPECT_EQ(recover.Text("BEGINTIME"), "000000");
+  EXPECT_EQ(recover.Text("ENDTIME"), "235959");
+  EXPECT_EQ(recover.Int("TYPE"), rtFilled);
+  EXPECT_EQ(recover.Int("MARKET"), rmOTC);
 
   EXPECT_EQ(Call(D(), u"SetLanguage", Args(Var::Long(mlChinese))).hr, S_OK);
   EXPECT_EQ(Call(D(), u"SetDebugLog", Args(Var::Text(u"kestrin-debug.log"))).hr, S_OK);
@@ -452,6 +470,39 @@ TEST_F(KestrinOrders, DestroyAndReleaseInsideAReportEventWhileMoreReportsAreOnTh
   CallResult symbol = Call(kept.Get(), u"Symbol", {}, DISPATCH_PROPERTYGET);
   EXPECT_EQ(std::u16string(BstrView(symbol.value.bstrVal)), u"     ");  // its own empty tree
   VariantClear(&symbol.value);
+}
+
+TEST_F(KestrinOrders, ARefusedOrderAnswersItsReasonInTheCodePageAndSendsNothing) {
+  struct Case {
+    const char16_t* member;
+    const char16_t* value;
+    std::u16string description;
+  };
+  const Case cases[] = {
+      {u"OrderID", u"AB1234", u"Order refused: OrderID [AB1234] does not fit its field."},
+      {u"Account", u"\u5e33\u865f", u"Order refused: Account [\u5e33\u865f] is not a number."},
+      {u"BrokerID", u"\u53f0\u7063\u671f\u8ca8", u"Order refused: BrokerID [\u53f0\u7063\u671f\u8ca8] does not fit its field."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromUtf16(c.member));
+    auto o = FuturesOrder(u"NOFILL");
+    Put(o.Get(), c.member, Var::Text(c.value));
+    const size_t orders = sim_->OrderCount();
+    const size_t reports = second_.Count(DISPID_OnExecutionReport);
+    const CallResult r = Call(D(), u"NewOrder", Args(Var::Object(o.Get())));
+    EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(r.errorDescription, c.description);
+    EXPECT_EQ(r.errorSource, u"Kestrin.DunmarConnection");
+    EXPECT_EQ(second_.Count(DISPID_OnExecutionReport), reports) << "no pending-new report";
+    PumpFor(100ms);
+    EXPECT_EQ(sim_->OrderCount(), orders) << "nothing sent";
+  }
+  // A cancel's refusal is logged only: every member but NewOrder answers S_OK.
+  ComPtr<IDispatch> cancel = CreateByProgID(u"TradeNote.CancelTradeNote");
+  Put(cancel.Get(), u"Market", Var::Long(TradeNote_tlb::mFutures));
+  Put(cancel.Get(), u"Symbol", Var::Text(u"FITX"));
+  Put(cancel.Get(), u"OrderID", Var::Text(u"AB1234"));
+  EXPECT_EQ(Call(D(), u"CancelOrder", Args(Var::Object(cancel.Get()))).hr, S_OK);
 }
 
 TEST_F(KestrinOrders, ABusFailureNeverCrossesTheObjectAndOnlyNewOrderReportsIt) {
