@@ -97,7 +97,9 @@ MNode* MTree::FindName(const char* name, int length, uint32_t hash) const {
 
 void MTree::GrowIndex(int nodes) {
   if (index_ != nullptr && static_cast<uint32_t>(nodes) * 2 <= indexMask_ + 1) return;
-  const uint32_t size = IndexSizeFor(nodes);
+  // A tree built node by node grows fourfold, so that a message of a few
+  // dozen fields is rehashed twice rather than four times.
+  const uint32_t size = IndexSizeFor(index_ == nullptr ? nodes : nodes * 2);
   MNode** fresh = new MNode*[size]();
   MNode** old = index_;
   const uint32_t oldSize = index_ == nullptr ? 0 : indexMask_ + 1;
@@ -259,7 +261,8 @@ void MTree::DestroyNode(MNode* node) const {
     // Its memory is the block's; only what it was given since is its own.
     if (node->owns_ & (kOwnsName | kOwnsBuffer)) node->~MNode();
   } else if (node->owns_ & kInChunk) {
-    node->~MNode();
+    // Its name and value are in its own allocation unless it was given others since.
+    if (node->owns_ & (kOwnsName | kOwnsBuffer)) node->~MNode();
     ::operator delete(node);
   } else {
     delete node;
