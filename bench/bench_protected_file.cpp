@@ -31,7 +31,7 @@ fs::path g_dir;
 enum Slot { kStore, kRestore, kCompress, kUncompress, kCompressDurable, kUncompressDurable, kSlots };
 double g_seconds[kSlots];
 int g_runs[kSlots];
-long g_toolPeakRssKiB = 0;  // after the store and restore runs, before the zlib floors hold their blocks
+long g_toolPeakRssKiB = 0;  // after a store and a restore, before the zlib floors hold their blocks
 
 void MixedChunk(std::vector<unsigned char>& chunk, size_t offset) {
   uint32_t x = static_cast<uint32_t>(offset) * 2654435761u + 1;
@@ -113,19 +113,6 @@ void WriteNewFileAndRename(const fs::path& target, F&& produce) {
   if (std::rename(temp.c_str(), target.c_str()) != 0) std::abort();
 }
 
-void BM_Store(benchmark::State& state) {
-  Timed(state, kStore, [] {
-    if (!EncodeFile((g_dir / "source").c_str(), (g_dir / "source.qv").c_str())) std::abort();
-  });
-}
-
-void BM_Restore(benchmark::State& state) {
-  Timed(state, kRestore, [] {
-    if (!DecodeFile((g_dir / "source.qv").c_str(), (g_dir / "restored").c_str())) std::abort();
-  });
-  g_toolPeakRssKiB = PeakRssKiB();
-}
-
 // Each chunk through compress2 into out, handed to sink.
 template <typename Sink>
 void CompressChunks(Sink&& sink) {
@@ -163,25 +150,53 @@ void BM_RawUncompress(benchmark::State& state) {
         [] { UncompressBlocks([](const unsigned char* p, size_t) { benchmark::DoNotOptimize(p); }); });
 }
 
-void BM_RawCompressToNewFile(benchmark::State& state) {
-  Timed(state, kCompressDurable, [] {
-    WriteNewFileAndRename(g_dir / "raw.z", [](auto&& write) { CompressChunks(write); });
-  });
+// The tool and its durable zlib floor take turns, so that both meet the same
+// state of the disk and the machine: each iteration is one of each.
+template <typename Tool, typename Floor>
+void TakingTurns(benchmark::State& state, Slot toolSlot, Slot floorSlot, Tool&& tool, Floor&& floor) {
+  for (auto _ : state) {
+    for (const Slot slot : {toolSlot, floorSlot}) {
+      const auto start = std::chrono::steady_clock::now();
+      if (slot == toolSlot)
+        tool();
+      else
+        floor();
+      g_seconds[slot] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      ++g_runs[slot];
+    }
+  }
+  state.SetBytesProcessed(2 * static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
+  state.counters["peak_rss_KiB"] = static_cast<double>(PeakRssKiB());
 }
 
-void BM_RawUncompressToNewFile(benchmark::State& state) {
+void BM_StoreBesideDurableCompress(benchmark::State& state) {
+  TakingTurns(
+      state, kStore, kCompressDurable,
+      [] {
+        if (!EncodeFile((g_dir / "source").c_str(), (g_dir / "source.qv").c_str())) std::abort();
+      },
+      [] { WriteNewFileAndRename(g_dir / "raw.z", [](auto&& write) { CompressChunks(write); }); });
+}
+
+void BM_RestoreBesideDurableUncompress(benchmark::State& state) {
+  // The tool's own peak memory, taken before the floor holds every block.
+  if (!DecodeFile((g_dir / "source.qv").c_str(), (g_dir / "restored").c_str())) std::abort();
+  g_toolPeakRssKiB = PeakRssKiB();
   Blocks();
-  Timed(state, kUncompressDurable, [] {
-    WriteNewFileAndRename(g_dir / "raw.out", [](auto&& write) { UncompressBlocks(write); });
-  });
+  TakingTurns(
+      state, kRestore, kUncompressDurable,
+      [] {
+        if (!DecodeFile((g_dir / "source.qv").c_str(), (g_dir / "restored").c_str())) std::abort();
+      },
+      [] { WriteNewFileAndRename(g_dir / "raw.out", [](auto&& write) { UncompressBlocks(write); }); });
 }
 
-BENCHMARK(BM_Store)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Store first: the restores read what it wrote. The peak memory of the tool
+// is taken before the floors hold all blocks in memory.
+BENCHMARK(BM_StoreBesideDurableCompress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
+BENCHMARK(BM_RestoreBesideDurableUncompress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
 BENCHMARK(BM_RawCompress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RawUncompress)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_RawCompressToNewFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_RawUncompressToNewFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 double MibPerSecond(Slot slot) {
   return g_runs[slot] ? (kFileSize / 1048576.0) * g_runs[slot] / g_seconds[slot] : 0.0;
