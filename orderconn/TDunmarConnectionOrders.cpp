@@ -154,6 +154,12 @@ int TDunmarConnection::IntOrDefault(const AnsiString& text, int defaultValue) {
 
 void TDunmarConnection::NewOrder(TBaseMessage* order) { SendOrder(OrderKind::kNew, order); }
 
+const char* TDunmarConnection::NoOrderIDText() const {
+  // "今日委託書號已用完。"
+  return FChinese ? "\xA4\xB5\xA4\xE9\xA9\x65\xB0\x55\xAE\xD1\xB8\xB9\xA4\x77\xA5\xCE\xA7\xB9\xA1\x43"
+                  : "No order ID left for today.";
+}
+
 void TDunmarConnection::CancelOrder(TBaseMessage* cancel) { SendOrder(OrderKind::kCancel, cancel); }
 
 void TDunmarConnection::ReplaceOrder(TBaseMessage* replace) {
@@ -187,7 +193,11 @@ void TDunmarConnection::SendOrder(OrderKind kind, TBaseMessage* message) {
     if (status) WriteDebugLog(" OrderStatusRequestRender == NULL");
     return;
   }
-  if (!AssignSendableNID(message, name)) return;
+  // Only a new order's client hears of it; the others keep the debug line.
+  if (!AssignSendableNID(message, name)) {
+    if (kind == OrderKind::kNew) throw Exception(NoOrderIDText());
+    return;
+  }
   const int32_t nid = message->GetNID();
   if (src.Length() >= kMinRecordLength) {
     SendOrderData(market, data, src.c_str(), nid);

@@ -334,7 +334,19 @@ HRESULT TDunmarConnectionImpl::put_UseNewFuturesSymbol(VARIANT_BOOL Value) {
 }
 
 HRESULT TDunmarConnectionImpl::SetDebugLog(BSTR FileName) {
-  return WithCore("SetDebugLog", [&](auto& c) { c.SetDebugLog(InString(FileName).c_str()); });
+  DisposeDeferredCores();
+  UFC::TDunmarConnection* core = Core();
+  if (core == nullptr) return S_OK;
+  // A file that cannot be the log (a link, FIFO or device among them) is
+  // the caller's to hear of: otherwise it would log to nowhere unawares.
+  try {
+    std::string why;
+    if (core->SetDebugLog(InString(FileName).c_str(), &why)) return S_OK;
+    return Fail(why.empty() ? std::string("SetDebugLog failed") : why);
+  } catch (const std::exception& e) {
+    LogFailure("SetDebugLog", e.what());
+    return Fail(e.what());
+  }
 }
 
 HRESULT TDunmarConnectionImpl::put_SendFillZeroQty(VARIANT_BOOL Value) {

@@ -3,6 +3,7 @@
 // directly (subscriptions are made locally before any connect).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -457,19 +458,22 @@ TEST_F(CoreTest, CountersHeldByAnotherCoreRefuseTheLogon) {
 }
 
 TEST_F(CoreTest, AUserIdThatWouldLeaveTheCounterFolderIsRefused) {
-  for (const char* id : {"../x", "a/b", "..", "x/../../y"}) {
+  // A name of this run's own, so a folder another program left in the parent
+  // of the test's folder cannot pass for one the core made.
+  const std::string x = "guard" + std::to_string(::getpid());
+  for (const std::string& id : {"../" + x, std::string("a/b"), std::string(".."), x + "/../../y"}) {
     RecordingListener listener;
     auto core = NewCore("Guard", &listener);
-    core->Logon(20000, id, "pw", "1234567", 2);
+    core->Logon(20000, id.c_str(), "pw", "1234567", 2);
     SendReply(*core, Reply{7, 0});
     ASSERT_EQ(listener.Count("logon"), 1);
-    EXPECT_EQ(listener.events[0].text, std::string("User ") + id + " already logon.");
+    EXPECT_EQ(listener.events[0].text, "User " + id + " already logon.");
     EXPECT_FALSE(listener.events[0].flag);
     EXPECT_FALSE(core->IsLoggedOn());
   }
   struct stat st {};
-  EXPECT_NE(::stat("x", &st), 0);
-  EXPECT_NE(::stat("../x", &st), 0);
+  EXPECT_NE(::stat(x.c_str(), &st), 0);
+  EXPECT_NE(::stat(("../" + x).c_str(), &st), 0);
 }
 
 TEST_F(CoreTest, PriceDecimalsFromTheLogonReply) {

@@ -306,6 +306,30 @@ TEST_F(ReportTest, KeyAndCKeySplit) {
   }
 }
 
+// What the gateway sends reaches the debug log (and its echo on the standard
+// output) with its control characters escaped: a received line end cannot
+// forge a line, nor an escape sequence drive the terminal.
+TEST_F(ReportTest, ReceivedBytesAreEscapedInTheDebugLog) {
+  bustest::LogCapture log;
+  const std::string forged = "\n01:02:03.004 A1 logon,CID:[1] Admin:[true] Key:[A11]\x1b[2J\r";
+  Inbound confirm;
+  confirm.Text("CONFIRM_ORDER", FutConfirm("00") + forged).Int("NID", Nid(1)).Text("KEY", "A1,X" + forged);
+  confirm.Text("PBNO", "P" + forged).Text("PVC", "V" + forged).Text("CKEY", "B2,Z" + forged);
+  Send("CONFIRM.FUT", confirm);
+  Inbound fill;
+  fill.Text("FILL_ORDER", LayoutRecord(23007).Set("Seq", "7").Text() + forged).Int("NID", Nid(1));
+  fill.Text("KEY", "A1,X" + forged).Text("PBNO", "P" + forged).Text("PVC", "V" + forged);
+  Send("FILL.TSE", fill);
+  const std::string escaped = "\\x0A01:02:03.004 A1 logon,CID:[1] Admin:[true] Key:[A11]\\x1B[2J\\x0D";
+  int shown = 0;
+  for (const std::string& line : log.Lines()) {
+    EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+    if (line.find(escaped) != std::string::npos) ++shown;
+  }
+  // CONFIRM, CKEY, PBNO, PVC; FILL, KEY, PBNO, PVC.
+  EXPECT_EQ(shown, 8);
+}
+
 TEST_F(ReportTest, FuturesSymbolTranslatedBackUnlessTheNewSymbolsAreUsed) {
   UFC::FuturesSymbolUtility symbols;
   AnsiString product;

@@ -840,7 +840,7 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        N, nullptr, "", ""},
-      {"no order ID left for the day", [] { return Futures(); }, N, nullptr, "", "",
+      {"no order ID left for the day", [] { return Futures(); }, N, nullptr, "", "No order ID left for today.",
        [&saved](TDunmarConnection& c) {
          saved = c.Sequences().CounterValue(1);
          c.Sequences().SetCounterValue(1, 1048576);
@@ -1041,6 +1041,18 @@ TEST_F(OrderRoad, StockOrdersOfTSEAndOTC) {
   EXPECT_EQ(reports[4].Get("336"), "4");
   EXPECT_EQ(reports[4].Get("39"), "2");
   EXPECT_EQ(reports[5].Get("39"), "7");
+  // The lending session's confirm is read with 4 decimals, its fill with the
+  // 2 of the session its "EXCD" names: both show the order's price.
+  EXPECT_EQ(reports[4].Get("PxD"), "4");
+  EXPECT_EQ(reports[4].Get("44"), "58.05");
+  EXPECT_EQ(reports[5].Get("PxD"), "2");
+  EXPECT_EQ(reports[5].Get("44"), "58.05");
+  auto tse4 = Stock(2, 4);
+  core->NewOrder(tse4.get());
+  reports = Reports(listener, 9);
+  EXPECT_EQ(Statuses({reports[6], reports[7], reports[8]}), (std::vector<std::string>{"1/1", "2/2", "7/7"}));
+  EXPECT_EQ(reports[7].Get("44"), "58.05");
+  EXPECT_EQ(reports[8].Get("44"), "58.05");
 }
 
 TEST_F(OrderRoad, RefusalsWithTheirTexts) {
