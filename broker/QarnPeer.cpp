@@ -1,32 +1,19 @@
 #include "broker/QarnPeer.h"
 
+#include "foundation/log/EscapeControl.h"
+
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace qarn {
 
-std::string Printable(std::string_view text, size_t max) {
-  std::string out;
-  for (const char c : text.substr(0, max)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || byte == '\\') {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;  // bytes above 0x7F stay: names may be in the system's ANSI code page
-    }
-  }
-  if (text.size() > max) out += "...";
-  return out;
-}
+std::string Printable(std::string_view text, size_t max) { return UFC::EscapeControl(text, max); }
 
 QarnPeer::QarnPeer(int fd, uint32_t ip, std::string address)
-    : fd_(fd), ip_(ip), address_(Printable(address)), lastHeard_(Clock::now()) {}
+    : fd_(fd), ip_(ip), address_(Printable(address)), lastHeard_(Clock::now()), lastProgress_(lastHeard_) {}
 
 QarnPeer::~QarnPeer() { close(fd_); }
 
@@ -36,7 +23,8 @@ void QarnPeer::Greet(std::string_view name) {
 }
 
 bool QarnPeer::Read(size_t limit) {
-  size_t have = input_.size();
+  const size_t start = input_.size();
+  size_t have = start;
   input_.resize(have + limit);
   bool open = true;
   while (have < input_.size()) {
@@ -49,6 +37,7 @@ bool QarnPeer::Read(size_t limit) {
     open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     break;
   }
+  if (have > start) lastProgress_ = Clock::now();
   input_.resize(have);
   return open;
 }
