@@ -47,6 +47,13 @@ std::vector<unsigned char> Encode(FerkHeader& message) {
   return {stream.Data(), stream.Data() + stream.Size()};
 }
 
+bool IsStillConnected(int fd) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+         (info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT);
+}
+
 std::string Key(const AnsiString& text) { return std::string(UFC::SafeStr(text), static_cast<size_t>(text.Length())); }
 
 }  // namespace
@@ -167,7 +174,8 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
     // Starting with another client each turn, so that cutting a turn short favours nobody.
     const size_t first = polled == 0 ? 0 : static_cast<size_t>(turns_++ % polled);
     fedCongested_ = false;
-    for (size_t k = 0; k < polled; ++k) {
+    size_t k = 0;
+    for (; k < polled; ++k) {
       const size_t i = (first + k) % polled;
       QarnPeer& peer = *peers_[i];
       const short events = fds[i + 1].revents;
@@ -185,6 +193,11 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
       // turn, after a flush: its backlog grows by one read per turn at most.
       if (fedCongested_) break;
     }
+    // Those a cut turn left unread with bytes waiting are not stalling: the broker is behind, not they.
+    for (size_t rest = k + 1; rest < polled; ++rest) {
+      const size_t i = (first + rest) % polled;
+      if (fds[i + 1].revents & POLLIN) peers_[i]->Progressed(Clock::now());
+    }
     if (fds[0].revents & POLLIN) Accept();
   }
   now = Clock::now();
@@ -197,6 +210,7 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
 }
 
 void QarnBroker::FinishTurn() {
+  LogUnloggedRefusals();
   DropStalled();
   for (const auto& peer : peers_)
     if (!peer->closing && peer->HasBacklog() && !peer->Flush()) Drop(*peer, "its socket failed");
@@ -253,7 +267,10 @@ bool QarnBroker::MayConnect(int fd, const sockaddr_in& address) {
   const auto client = TcpEndpoint::From(reinterpret_cast<const sockaddr*>(&address), sizeof address);
   const bool named = getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
   const auto server = TcpEndpoint::From(reinterpret_cast<const sockaddr*>(&local), length);
-  const std::optional<uid_t> found = named && client && server ? owners_.Find(*client, *server) : std::nullopt;
+  std::optional<uid_t> found = named && client && server ? owners_.Find(*client, *server) : std::nullopt;
+  // Asked after the lookup: a connection reset before it may have left its
+  // address pair to a later connection, of somebody else, which was found.
+  if (found && !IsStillConnected(fd)) found.reset();
   const uid_t owner = found.value_or(0);
   if (found && (owner == uid_ || owner == 0)) return true;
   char text[INET_ADDRSTRLEN] = {};
@@ -269,7 +286,7 @@ void QarnBroker::LogRefusal(std::string line) {
   // A few lines per 10 seconds, the rest counted into the next line: a storm
   // of refused connections cannot fill the log.
   const auto now = Clock::now();
-  if (now - refusalLogWindow_ >= std::chrono::seconds(10)) {
+  if (now - refusalLogWindow_ >= options_.refusalLogWindow) {
     refusalLogWindow_ = now;
     refusalsLogged_ = 0;
   }
@@ -281,6 +298,18 @@ void QarnBroker::LogRefusal(std::string line) {
   if (refusalsUnlogged_ > 0) line += " (" + std::to_string(refusalsUnlogged_) + " more refused without a line)";
   refusalsUnlogged_ = 0;
   WriteLog("%s", line.c_str());
+}
+
+void QarnBroker::LogUnloggedRefusals() {
+  // Once the window is over, even when no further refusal comes to carry them.
+  if (refusalsUnlogged_ == 0) return;
+  const auto now = Clock::now();
+  if (now - refusalLogWindow_ < options_.refusalLogWindow) return;
+  WriteLog(" Qarn refused %llu more connections without a line.",
+           static_cast<unsigned long long>(refusalsUnlogged_));
+  refusalLogWindow_ = now;
+  refusalsLogged_ = 1;
+  refusalsUnlogged_ = 0;
 }
 
 bool QarnBroker::Shed(int error) {

@@ -34,6 +34,9 @@ struct QarnOptions {
   // so that stalled senders cannot keep the memory above from the others
   // (a quarter of it, while others wait for that memory).
   std::chrono::milliseconds stallLimit{3000};
+  // Refused connections get at most 5 log lines in this long; those beyond
+  // are counted into one line when it ends.
+  std::chrono::milliseconds refusalLogWindow{10000};
   size_t maxRegistrations = 16384;        // distinct (subject, object) pairs of one client
   size_t maxRegistrationBytes = 1048576;  // their subjects and objects together
 };
@@ -92,6 +95,7 @@ class QarnBroker {
   void Accept();
   bool MayConnect(int fd, const sockaddr_in& address);
   void LogRefusal(std::string line);
+  void LogUnloggedRefusals();
   bool Shed(int error);
   void ReadFrom(QarnPeer& peer);
   void Reserve(QarnPeer& peer);
