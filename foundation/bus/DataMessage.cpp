@@ -85,24 +85,43 @@ void DataMessage::Encode(int id, const AnsiString& subject, const AnsiString& ob
   PatchHeader(frame, stream.Size() - kHeaderSize);
 }
 
-void DataMessage::Publish(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
-                          PSocket& socket) {
-  // Sized first where the tree allows it, so that the frame is one allocation
-  // and an oversized one is refused before it is encoded.
+namespace {
+
+// Encodes a whole data frame into frame, refusing one above the size cap
+// before it is encoded where the tree's size is known beforehand.
+void EncodeCapped(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
+                  std::unique_ptr<MemoryStream>& frame) {
   const int treeSize = tree.EncodedSize();
   const int64_t known = treeSize < 0 ? -1
-                                     : static_cast<int64_t>(kHeaderSize) + 4 + (subject.IsEmpty() ? 0 : subject.Length() + 1) +
-                                           4 + (object.IsEmpty() ? 0 : object.Length() + 1) + treeSize;
+                                     : static_cast<int64_t>(FerkHeader::kHeaderSize) + 4 +
+                                           (subject.IsEmpty() ? 0 : subject.Length() + 1) + 4 +
+                                           (object.IsEmpty() ? 0 : object.Length() + 1) + treeSize;
   const auto tooLarge = [](int64_t size) {
     AnsiString text;
-    text.Format("MTree size too large.(Max:%d This:%d)", kMaxFrameSize, static_cast<int>(size));
+    text.Format("MTree size too large.(Max:%d This:%d)", FerkHeader::kMaxFrameSize, static_cast<int>(size));
     return Exception(SafeStr(text));
   };
-  if (known > kMaxFrameSize) throw tooLarge(known);
-  MemoryStream frame(known > 0 ? static_cast<int>(known) : 80);
-  Encode(id, subject, object, tree, frame);
-  if (frame.Size() > kMaxFrameSize) throw tooLarge(frame.Size());
-  socket.SendFrame(frame.Data(), frame.Size());
+  if (known > FerkHeader::kMaxFrameSize) throw tooLarge(known);
+  // Sized first where the tree allows it, so that the frame is one allocation.
+  frame = std::make_unique<MemoryStream>(known > 0 ? static_cast<int>(known) : 80);
+  DataMessage::Encode(id, subject, object, tree, *frame);
+  if (frame->Size() > FerkHeader::kMaxFrameSize) throw tooLarge(frame->Size());
+}
+
+}  // namespace
+
+void DataMessage::Publish(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
+                          PSocket& socket) {
+  std::unique_ptr<MemoryStream> frame;
+  EncodeCapped(id, subject, object, tree, frame);
+  socket.SendFrame(frame->Data(), frame->Size());
+}
+
+void DataMessage::Post(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
+                       PSocket& socket) {
+  std::unique_ptr<MemoryStream> frame;
+  EncodeCapped(id, subject, object, tree, frame);
+  socket.PostFrame(frame->Data(), frame->Size());
 }
 
 }  // namespace UFC

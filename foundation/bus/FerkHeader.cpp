@@ -70,9 +70,8 @@ void FerkHeader::Send(PSocket& socket) {
   WriteTo(frame);
   const int body = frame.Size() - kHeaderSize;
   PatchHeader(frame.Data(), body);
-  PLockObject lock(&socket.SendLock());
-  socket.SendAll(frame.Data(), kHeaderSize);
-  if (body > 0) socket.SendAll(frame.Data() + kHeaderSize, body);
+  // In order with the frames still gathering for the socket.
+  socket.SendFrame(frame.Data(), frame.Size());
 }
 
 FerkHeader* FerkHeader::Receive(PSocket& socket) {

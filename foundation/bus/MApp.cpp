@@ -294,10 +294,14 @@ int MApp::Publish(const AnsiString& subject, const AnsiString& object, const MTr
     return 0;
   }
   try {
+    // The size cap raises to the caller. A frame to be kept should its send
+    // fail waits for its send; any other may leave with the next batch.
     if (subject == QARN_SUBJECT)
       AdminMessage(0, object, tree).Send(*socket_);
+    else if (storable)
+      DataMessage::Publish(0, subject, object, tree, *socket_);
     else
-      DataMessage::Publish(0, subject, object, tree, *socket_);  // the size cap raises to the caller
+      DataMessage::Post(0, subject, object, tree, *socket_);
     return 1;
   } catch (const SocketException&) {
     if (storable) StoreMessage(subject, object, tree);
@@ -373,6 +377,7 @@ void MApp::Start(int autoConnect) {
     std::scoped_lock lock(pumpMutex_);
     pumpStopped_ = false;
   }
+  queue_.Resume();
   running_.store(1);
   try {
     while (running_.load()) {
@@ -403,6 +408,7 @@ void MApp::SignalPumpStopped() {
 
 void MApp::Stop() {
   running_.store(0);
+  queue_.Interrupt();  // the pump's wait for frames ends now
   if (socket_->IsConnected()) CloseSocket();
   {
     std::unique_lock lock(pumpMutex_);

@@ -1,6 +1,7 @@
 #include "foundation/net/PClientSocket.h"
 
 #include <cerrno>
+#include <chrono>
 #include <exception>
 
 #include "foundation/log/Log.h"
@@ -24,7 +25,11 @@ PClientSocket::~PClientSocket() {
   } catch (const SocketException&) {
   }
   if (!IsTerminated()) {
-    Stop();
+    {
+      std::scoped_lock lock(idleMutex_);
+      Stop();
+    }
+    idleWake_.notify_all();
     Wait(0);
   }
 }
@@ -44,7 +49,11 @@ void PClientSocket::Open(int timeoutSeconds) {
     WriteDebugLog(" Connect to[%s:%d] timeout[%d]", SafeStr(host_), port_, timeoutSeconds);
     PSocket::Connect(host_, port_, timeoutSeconds, -1);
     ReadPeerAddress();
-    connected_.store(1);
+    {
+      std::scoped_lock lock(idleMutex_);
+      connected_.store(1);
+    }
+    idleWake_.notify_all();
     SetIntOption(platform::kSoReceiveBuffer, kOpenBufferSize);
     SetIntOption(platform::kSoSendBuffer, kOpenBufferSize);
   } catch (const SocketException&) {
@@ -116,7 +125,8 @@ void PClientSocket::ReadPeerAddress() {
 void PClientSocket::Excute() {
   while (!IsTerminated()) {
     if (!connected_.load()) {
-      SleepMs(100);
+      std::unique_lock lock(idleMutex_);
+      idleWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return connected_.load() || IsTerminated(); });
       continue;
     }
     try {
