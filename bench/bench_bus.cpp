@@ -218,6 +218,8 @@ void QarnThroughput(benchmark::State& state) {
   state.counters["deliveries/s"] = benchmark::Counter(deliveries, benchmark::Counter::kIsRate);
   state.counters["publish_us"] = publishing / static_cast<double>(sent);
   state.counters["sub_cpu_us"] = (receiving + pumping) * 1e6 / deliveries;
+  state.counters["recv_us"] = receiving * 1e6 / deliveries;
+  state.counters["pump_us"] = pumping * 1e6 / deliveries;
   state.counters["client_cpu_us"] = client * 1e6 / deliveries;
   state.counters["sub_sleeps"] = static_cast<double>(sleeps) / deliveries;
   state.counters["broker_cpu_us"] = brokerCpu * 1e6 / deliveries;
@@ -525,8 +527,8 @@ void Summary(const bench::Recorder& r) {
     const double cpu = r.Get(run, "sub_cpu_us");
     std::printf("  1 -> %-2s subscriber CPU per delivered frame (receive + pump): %.2f us", n, cpu);
     if (std::string(n) == "10") std::printf(" (goal <= 1 us: ratio %.2f)", cpu > 0 ? 1.0 / cpu : 0.0);
-    std::printf("; all client threads %.2f us; sleeps per frame %.3f\n", r.Get(run, "client_cpu_us"),
-                r.Get(run, "sub_sleeps"));
+    std::printf(" (receive %.2f, pump %.2f); all client threads %.2f us; sleeps per frame %.3f\n", r.Get(run, "recv_us"),
+                r.Get(run, "pump_us"), r.Get(run, "client_cpu_us"), r.Get(run, "sub_sleeps"));
   }
   const double idle = r.Get("PairLatency/flood:0/iterations:3000/real_time", "p99_us");
   for (const char* mode : {"1", "2"}) {

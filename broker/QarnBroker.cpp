@@ -49,6 +49,18 @@ std::vector<unsigned char> Encode(FerkHeader& message) {
 
 std::string Key(const AnsiString& text) { return std::string(UFC::SafeStr(text), static_cast<size_t>(text.Length())); }
 
+// Reads a name of a data frame's body in place, accepting what
+// AnsiString::ReadFrom accepts and giving the same text; false otherwise.
+bool ReadName(const unsigned char*& at, const unsigned char* end, std::string_view& name) {
+  if (end - at < 4) return false;
+  const uint32_t wire = UFC::LoadWire32(at);
+  if (wire > static_cast<uint32_t>(AnsiString::kMaxLength) + 1 || static_cast<size_t>(end - at - 4) < wire) return false;
+  // The last byte is the terminator whatever it holds.
+  name = std::string_view(reinterpret_cast<const char*>(at + 4), wire == 0 ? 0 : wire - 1);
+  at += 4 + wire;
+  return true;
+}
+
 }  // namespace
 
 QarnBroker::QarnBroker(QarnOptions options) : options_(std::move(options)) {
@@ -195,8 +207,14 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
 }
 
 void QarnBroker::FinishTurn() {
-  for (const auto& peer : peers_)
-    if (!peer->closing && peer->HasBacklog() && !peer->Flush()) Drop(*peer, "its socket failed");
+  // Clients with little waiting first, so that a quiet client's frame does
+  // not wait behind a flood's bytes; and no client's write takes the turn long.
+  for (const bool little : {true, false}) {
+    for (const auto& peer : peers_) {
+      if (peer->closing || !peer->HasBacklog() || (peer->Backlog() <= kReadBudget) != little) continue;
+      if (!peer->Flush(kWriteBudget)) Drop(*peer, "its socket failed");
+    }
+  }
   Sweep();
   GrantWaiting();
 }
@@ -320,11 +338,11 @@ void QarnBroker::HandleInput(QarnPeer& peer) {
   size_t offset = 0;
   while (!peer.closing && input.size() - offset >= static_cast<size_t>(FerkHeader::kHeaderSize)) {
     const unsigned char* header = input.data() + offset;
-    const int act = UFC::DecodeInt32(header);
-    const int sender = UFC::DecodeInt32(header + 4);
-    const int id = UFC::DecodeInt32(header + 8);
-    const int size = UFC::DecodeInt32(header + 12);
-    const int checksum = UFC::DecodeInt32(header + 16);
+    const int act = static_cast<int>(UFC::LoadWire32(header));
+    const int sender = static_cast<int>(UFC::LoadWire32(header + 4));
+    const int id = static_cast<int>(UFC::LoadWire32(header + 8));
+    const int size = static_cast<int>(UFC::LoadWire32(header + 12));
+    const int checksum = static_cast<int>(UFC::LoadWire32(header + 16));
     const uint32_t expected = static_cast<uint32_t>(act) + static_cast<uint32_t>(size) + static_cast<uint32_t>(id);
     if (expected != static_cast<uint32_t>(checksum)) {
       Drop(peer, "it sent a frame with a bad checksum");
@@ -366,6 +384,16 @@ void QarnBroker::HandleInput(QarnPeer& peer) {
 
 void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const unsigned char* frame, int size) {
   const int bodySize = size - FerkHeader::kHeaderSize;
+  if (act == FerkHeader::kData && bodySize > 0 && peer.IsGreeted()) {
+    // The bulk of the traffic: routed by its names, read in place. One that
+    // does not parse goes the long way below, which logs it.
+    const unsigned char* at = frame + FerkHeader::kHeaderSize;
+    std::string_view subject, object;
+    if (ReadName(at, frame + size, subject) && ReadName(at, frame + size, object)) {
+      Route(peer, subject, object, frame, static_cast<size_t>(size));
+      return;
+    }
+  }
   std::unique_ptr<FerkHeader> message;
   if (bodySize == 0) {
     message.reset(FerkHeader::CreateEmpty(act, id, sender));
@@ -399,7 +427,7 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
     }
     case FerkHeader::kData: {
       auto* data = static_cast<UFC::DataMessage*>(message.get());
-      Route(peer, data->Subject(), data->Object(), frame, static_cast<size_t>(size));
+      Route(peer, Key(data->Subject()), Key(data->Object()), frame, static_cast<size_t>(size));
       break;
     }
     case FerkHeader::kAdmin: {
@@ -415,7 +443,7 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
       }
       UFC::MemoryStream stream(128);
       UFC::DataMessage::Encode(id, kQarnSubject, admin->Object(), tree, stream);
-      Route(peer, kQarnSubject, admin->Object(), stream.Data(), static_cast<size_t>(stream.Size()));
+      Route(peer, Key(kQarnSubject), Key(admin->Object()), stream.Data(), static_cast<size_t>(stream.Size()));
       break;
     }
     case FerkHeader::kDisconnect:
@@ -440,19 +468,32 @@ void QarnBroker::Register(QarnPeer& peer, const AnsiString& subject, const AnsiS
   }
 }
 
-void QarnBroker::Route(QarnPeer& from, const AnsiString& subject, const AnsiString& object,
+void QarnBroker::Route(QarnPeer& from, std::string_view subject, std::string_view object,
                        const unsigned char* frame, size_t size) {
   Frame shared;
-  routes_.ForEachMatch(Key(subject), Key(object), [&](QarnPeer& peer) {
-    if (&peer == &from || peer.closing || !peer.IsGreeted()) return;
-    if (!shared) {
-      auto copy = std::make_shared<std::vector<unsigned char>>(frame, frame + size);
-      UFC::EncodeInt32(copy->data() + 4, static_cast<int32_t>(from.Ip()));  // not part of the checksum
-      shared = std::move(copy);
+  bool copied = false;
+  for (QarnPeer* to : routes_.Matches(subject, object)) {
+    QarnPeer& peer = *to;
+    if (&peer == &from || peer.closing || !peer.IsGreeted()) continue;
+    // The sender field is not part of the checksum. A small frame is copied
+    // into each client's output; a large one is shared between them.
+    if (size <= QarnPeer::kCopyLimit) {
+      if (!copied) {
+        routed_.assign(frame, frame + size);
+        UFC::StoreWire32(routed_.data() + 4, from.Ip());
+        copied = true;
+      }
+      SendTo(peer, routed_.data(), size);
+    } else {
+      if (!shared) {
+        auto copy = std::make_shared<std::vector<unsigned char>>(frame, frame + size);
+        UFC::EncodeInt32(copy->data() + 4, static_cast<int32_t>(from.Ip()));
+        shared = std::move(copy);
+      }
+      SendTo(peer, shared);
     }
-    SendTo(peer, shared);
-    if (Congested(peer, Clock::now())) from.held = fedCongested_ = true;
-  });
+    if (peer.Backlog() > options_.maxBacklog / 2 && Congested(peer, Clock::now())) from.held = fedCongested_ = true;
+  }
 }
 
 bool QarnBroker::Congested(const QarnPeer& peer, Clock::time_point now) const {
@@ -476,17 +517,31 @@ void QarnBroker::SendTo(QarnPeer& peer, const Frame& frame) {
     Drop(peer, "its backlog could not be held in memory");
     return;
   }
-  if (!queued) {
-    WriteLog(" Client %s (%s) would have %zu bytes waiting, above the bound of %zu; disconnected.",
-             peer.Name().c_str(), peer.Address().c_str(), peer.Backlog() + frame->size(), options_.maxBacklog);
-    peer.closing = true;
-  }
+  if (!queued) RefuseBacklog(peer, frame->size());
   // Written at the end of the loop's turn, with whatever else is queued by then.
+}
+
+void QarnBroker::SendTo(QarnPeer& peer, const unsigned char* frame, size_t size) {
+  bool queued = false;
+  try {
+    queued = peer.Queue(frame, size, options_.maxBacklog);
+  } catch (const std::bad_alloc&) {
+    Drop(peer, "its backlog could not be held in memory");
+    return;
+  }
+  if (!queued) RefuseBacklog(peer, size);
+}
+
+void QarnBroker::RefuseBacklog(QarnPeer& peer, size_t size) {
+  WriteLog(" Client %s (%s) would have %zu bytes waiting, above the bound of %zu; disconnected.",
+           peer.Name().c_str(), peer.Address().c_str(), peer.Backlog() + size, options_.maxBacklog);
+  peer.closing = true;
 }
 
 void QarnBroker::SendHeader(QarnPeer& peer, int act) {
   FerkHeader header(act, 0, 0);
-  SendTo(peer, std::make_shared<const std::vector<unsigned char>>(Encode(header)));
+  const std::vector<unsigned char> bytes = Encode(header);
+  SendTo(peer, bytes.data(), bytes.size());
 }
 
 void QarnBroker::Ping() {

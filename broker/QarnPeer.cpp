@@ -4,6 +4,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -36,20 +37,23 @@ void QarnPeer::Greet(std::string_view name) {
 }
 
 bool QarnPeer::Read(size_t limit) {
-  size_t have = input_.size();
-  input_.resize(have + limit);
+  // Received into room of its own and appended: growing input_ for a receive
+  // would first fill the whole room with zeros.
+  static thread_local std::vector<unsigned char> room(64 * 1024);
   bool open = true;
-  while (have < input_.size()) {
-    const ssize_t n = recv(fd_, input_.data() + have, input_.size() - have, MSG_DONTWAIT);
+  for (size_t left = limit; left > 0;) {
+    const size_t ask = std::min(left, room.size());
+    const ssize_t n = recv(fd_, room.data(), ask, MSG_DONTWAIT);
     if (n > 0) {
-      have += static_cast<size_t>(n);
+      input_.insert(input_.end(), room.data(), room.data() + n);
+      left -= static_cast<size_t>(n);
+      if (static_cast<size_t>(n) < ask) break;  // all there was: poll tells when more comes
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     break;
   }
-  input_.resize(have);
   return open;
 }
 
@@ -62,22 +66,39 @@ void QarnPeer::TrimInput(size_t keep) {
   }
 }
 
+bool QarnPeer::Queue(const unsigned char* frame, size_t size, size_t limit) {
+  if (backlog_ + size > limit) return false;
+  if (output_.empty() || output_.back().shared || output_.back().copied.size() + size > kChunk) {
+    Piece piece;
+    piece.copied.swap(spareChunk_);
+    piece.copied.reserve(std::max(kChunk, size));
+    output_.push_back(std::move(piece));
+  }
+  std::vector<unsigned char>& chunk = output_.back().copied;
+  chunk.insert(chunk.end(), frame, frame + size);
+  backlog_ += size;
+  return true;
+}
+
 bool QarnPeer::Queue(const Frame& frame, size_t limit) {
   if (backlog_ + frame->size() > limit) return false;
-  output_.push_back(frame);
+  output_.push_back(Piece{frame, {}});
   backlog_ += frame->size();
   return true;
 }
 
-bool QarnPeer::Flush() {
-  while (!output_.empty()) {
+bool QarnPeer::Flush(size_t limit) {
+  size_t budget = limit;
+  while (!output_.empty() && budget > 0) {
     // Many small frames go out in one call.
     iovec parts[64];
     int count = 0;
     size_t skip = outputOffset_;
-    for (auto it = output_.begin(); it != output_.end() && count < 64; ++it, ++count) {
-      parts[count].iov_base = const_cast<unsigned char*>((*it)->data()) + skip;
-      parts[count].iov_len = (*it)->size() - skip;
+    size_t asked = 0;
+    for (auto it = output_.begin(); it != output_.end() && count < 64 && asked < budget; ++it, ++count) {
+      parts[count].iov_base = const_cast<unsigned char*>(it->Data()) + skip;
+      parts[count].iov_len = std::min(it->Size() - skip, budget - asked);
+      asked += parts[count].iov_len;
       skip = 0;
     }
     msghdr message{};
@@ -90,17 +111,25 @@ bool QarnPeer::Flush() {
     }
     size_t written = static_cast<size_t>(n);
     backlog_ -= written;
+    budget -= written;
     if (written > 0) CountWritten(Clock::now(), written);
+    const bool full = written < asked;  // the socket took what it had room for
     while (written > 0) {
-      const size_t left = output_.front()->size() - outputOffset_;
+      const size_t left = output_.front().Size() - outputOffset_;
       if (written < left) {
         outputOffset_ += written;
         break;
       }
       written -= left;
+      std::vector<unsigned char>& chunk = output_.front().copied;
+      if (chunk.capacity() == kChunk && spareChunk_.capacity() == 0) {
+        chunk.clear();
+        spareChunk_.swap(chunk);
+      }
       output_.pop_front();
       outputOffset_ = 0;
     }
+    if (full) break;
   }
   return true;
 }

@@ -43,9 +43,14 @@ class QarnPeer {
   void TrimInput(size_t keep);
 
   // Queues a frame; false (nothing queued) when the backlog would pass limit.
+  // A small frame is copied in after the frames before it, so that a stream
+  // of them costs no allocation; a large one is shared with the other
+  // clients it goes to.
+  bool Queue(const unsigned char* frame, size_t size, size_t limit);
   bool Queue(const Frame& frame, size_t limit);
-  // Writes what the socket takes; false on a failed socket.
-  bool Flush();
+  static constexpr size_t kCopyLimit = 4096;
+  // Writes what the socket takes, at most limit bytes; false on a failed socket.
+  bool Flush(size_t limit = SIZE_MAX);
   bool HasBacklog() const { return !output_.empty(); }
   size_t Backlog() const { return backlog_; }
 
@@ -71,8 +76,18 @@ class QarnPeer {
   std::string name_;
   bool greeted_ = false;
   std::vector<unsigned char> input_;
-  std::deque<Frame> output_;
+  // What waits to be written: a shared large frame, or small frames copied
+  // one after another into a chunk of up to kChunk bytes.
+  struct Piece {
+    Frame shared;
+    std::vector<unsigned char> copied;
+    const unsigned char* Data() const { return shared ? shared->data() : copied.data(); }
+    size_t Size() const { return shared ? shared->size() : copied.size(); }
+  };
+  static constexpr size_t kChunk = 16 * 1024;
+  std::deque<Piece> output_;
   size_t outputOffset_ = 0;  // bytes of output_.front() already written
+  std::vector<unsigned char> spareChunk_;  // the room of a written chunk, for the next
   size_t backlog_ = 0;
   Clock::time_point lastHeard_;
   // Bytes written per slot of kDrainWindow / kSlots, with the number of the slot.

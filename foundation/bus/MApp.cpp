@@ -329,7 +329,8 @@ void MApp::CallListener(MSubscriber* subscriber, DataMessage* frame) {
              e.what());
     return;
   }
-  if (frame->Sender() != 0) tree.AddInt("_IP", frame->Sender());
+  static const AnsiString kSenderNode("_IP");  // made once, not per delivery
+  if (frame->Sender() != 0) tree.AddInt(kSenderNode, frame->Sender());
   listener->OnMessage(frame->Subject(), frame->Object(), &tree);
 }
 
