@@ -382,7 +382,10 @@ void MApp::Start(int autoConnect) {
   running_.store(1);
   try {
     while (running_.load()) {
-      if (autoConnect == 1 && needConnect_.load() == 1 && Connect(10) == 1) needConnect_.store(0);
+      // Cleared before the attempt: a loss that comes while Connect is still
+      // returning must not be forgotten.
+      int need = 1;
+      if (autoConnect == 1 && needConnect_.compare_exchange_strong(need, 0) && Connect(10) != 1) needConnect_.store(1);
       if (DataMessage* frame = queue_.Pop(1)) {
         Deliver(frame);
         DeliverQueued();
