@@ -5,13 +5,14 @@
 #include "foundation/bus/MSubscriber.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/bus/MessageListener.h"
+#include "foundation/log/EscapeControl.h"
 #include "gateway/GatewayJournal.h"
 #include "gateway/GatewayTimer.h"
 #include "orderconn/records/OrderconnResources.h"
 #include "orderconn/records/TResource.h"
 
+#include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <set>
@@ -42,30 +43,18 @@ std::string ResourceText(const char* name) {
 
 }  // namespace
 
-// Client-given names go into log lines with their control characters escaped.
-std::string Printable(const std::string& text) {
-  std::string out;
-  const size_t limit = 200;
-  for (size_t i = 0; i < text.size() && i < limit; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f || c == '\\') {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (text.size() > limit) out += "...";
-  return out;
-}
+// Whatever came from the bus (names, IDs, record bytes, texts that quote
+// them) goes into a log line through this: control characters escaped, long
+// texts cut.
+static std::string Printable(const std::string& text) { return UFC::EscapeControl(text, 200); }
 
 // Session, user and script state, under one lock. Nothing here calls out.
 struct SimState {
   std::mutex mutex;
   std::map<std::string, GatewayUser> users;
-  std::map<std::string, GatewaySession> sessions;  // by session key
-  std::deque<std::string> sessionOrder;            // keys, oldest first
+  std::map<std::string, GatewaySession> sessions;         // by session key
+  std::deque<std::string> sessionOrder;                   // keys, oldest first
+  std::map<std::string, std::deque<std::string>> userKeys;  // each user's keys, oldest first
   std::set<std::string> locked;
   std::deque<LogonPlan> logonPlans;
   std::function<std::optional<LogonPlan>(const BusMessage&)> logonHandler;
@@ -87,23 +76,45 @@ struct SimState {
       if (!used) return cid;
     }
   }
-  void AddSessionLocked(GatewaySession session, size_t cap) {
+  // Sessions are bounded per user: a user's logon beyond `perUser` ends that
+  // user's own oldest session, never another user's. The whole table is
+  // bounded too: when full, a user with sessions gives up its oldest, and a
+  // user without any is refused (false). The keys ended go to `ended`.
+  bool AddSessionLocked(GatewaySession session, size_t perUser, size_t total, std::vector<std::string>& ended) {
+    perUser = std::max<size_t>(perUser, 1);
+    total = std::max<size_t>(total, 1);
     const std::string key = session.key;
-    if (sessions.erase(key) > 0) std::erase(sessionOrder, key);
+    const std::string user = session.user;
+    RemoveSessionLocked(key);
+    auto mine = userKeys.find(user);
+    while (mine != userKeys.end() && (mine->second.size() >= perUser || sessions.size() >= total)) {
+      const std::string oldest = mine->second.front();  // a copy: removing it changes the deque
+      ended.push_back(oldest);
+      RemoveSessionLocked(oldest);  // may erase the user's entry
+      mine = userKeys.find(user);
+    }
+    if (sessions.size() >= total) return false;
     sessions[key] = std::move(session);
     sessionOrder.push_back(key);
-    while (sessionOrder.size() > cap) {
-      sessions.erase(sessionOrder.front());
-      sessionOrder.pop_front();
-    }
+    userKeys[user].push_back(key);
+    return true;
   }
   void RemoveSessionLocked(const std::string& key) {
-    if (sessions.erase(key) > 0) std::erase(sessionOrder, key);
+    auto it = sessions.find(key);
+    if (it == sessions.end()) return;
+    auto mine = userKeys.find(it->second.user);
+    if (mine != userKeys.end()) {
+      std::erase(mine->second, key);
+      if (mine->second.empty()) userKeys.erase(mine);
+    }
+    std::erase(sessionOrder, key);
+    sessions.erase(it);
   }
   const GatewaySession* FindSessionLocked(const std::string& key) const {
     auto it = sessions.find(key);
     return it == sessions.end() ? nullptr : &it->second;
   }
+  bool HasSessionLocked(const std::string& user) const { return userKeys.count(user) > 0; }
 };
 
 using Outbox = std::vector<GatewayAnswer>;
@@ -157,9 +168,9 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
       }
       HandleOther(std::move(message));
     } catch (const std::exception& e) {
-      Log(std::string("message on ") + UFC::SafeStr(subject) + " dropped: " + e.what());
+      Log("message on " + Printable(UFC::SafeStr(subject)) + " dropped: " + Printable(e.what()));
     } catch (...) {
-      Log(std::string("message on ") + UFC::SafeStr(subject) + " dropped");
+      Log("message on " + Printable(UFC::SafeStr(subject)) + " dropped");
     }
   }
 
@@ -203,30 +214,45 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     if (!GatewayTrading::IsOrderSubject(message.subject)) return;
     ReceivedOrder order = trading.Decode(message);
     std::function<std::string(const ReceivedOrder&)> script;
+    AccountState account = AccountState::kOpen;
     {
       std::scoped_lock lock(state.mutex);
       script = state.orderHandler;
+      if (!state.HasSessionLocked(order.user))
+        account = AccountState::kNoSession;
+      else if (state.locked.count(order.user) > 0)
+        account = AccountState::kLocked;
     }
-    order.directives = order.data;
-    if (order.data.empty() && script) order.directives = script(order);
+    // Without the user's logon, neither the DATA nor the script shapes the
+    // refusal: whoever sent it scripts nothing.
+    if (account != AccountState::kNoSession) {
+      order.directives = order.data;
+      if (order.data.empty() && script) order.directives = script(order);
+    }
     const OrderDirectives directives = OrderDirectives::Parse(order.directives);
-    bool locked = false;
-    {
-      std::scoped_lock lock(state.mutex);
-      locked = state.locked.count(order.user) > 0;
-    }
-    Outbox out = trading.Answer(order, directives, locked);
-    Log(std::string("order NID ") + std::to_string(order.nid) + " kind " + std::to_string(order.kind) + " on " +
-        order.message.subject + " of user [" + Printable(order.user) + "]: " +
-        (order.decoded ? order.answer : "undecodable (" + order.error + "), " + order.answer));
+    Outbox out = trading.Answer(order, directives, account);
+    Log("order NID " + std::to_string(order.nid) + " kind " + std::to_string(order.kind) + " on " +
+        Printable(order.message.subject) + " of user [" + Printable(order.user) + "]: " +
+        Printable(order.decoded ? order.answer : "undecodable (" + order.error + "), " + order.answer));
     for (const auto& bad : directives.invalid) Log("directive [" + Printable(bad) + "] has a bad value; ignored");
     orders.Add(std::move(order));
     Flush(out);
   }
 
+  // News goes only to a user who is logged on; the request names the user.
   void HandleNews(BusMessage request) {
-    Outbox out = trading.AnswerNews(request);
-    Log("news request of user [" + Printable(request.object) + "]: " + std::to_string(out.size()) + " item(s)");
+    bool live = false;
+    {
+      std::scoped_lock lock(state.mutex);
+      live = state.HasSessionLocked(request.object);
+    }
+    Outbox out;
+    if (live) {
+      out = trading.AnswerNews(request);
+      Log("news request of user [" + Printable(request.object) + "]: " + std::to_string(out.size()) + " item(s)");
+    } else {
+      Log("news request of user [" + Printable(request.object) + "] refused: the user has no logged-on session");
+    }
     commands.Add(std::move(request));
     Flush(out);
   }
@@ -300,8 +326,11 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
       }
     }
     if (!plan && handler) plan = handler(command);
-    if (!plan) plan = DefaultPlan(command);
-    if (plan->empty()) Log("logon of user [" + Printable(user) + "] left unanswered (scripted)");
+    if (plan) {
+      if (plan->empty()) Log("logon of user [" + Printable(user) + "] left unanswered (scripted)");
+    } else {
+      plan = DefaultPlan(command);
+    }
     const auto arrived = command.at;
     for (const auto& reply : *plan) {
       if (reply.delay.count() <= 0) {
@@ -320,38 +349,64 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     }
   }
 
+  // The password check. A session key belongs to the user who logged on
+  // under it: a logon under the key of a live session that is not its user's
+  // with the right password is ignored, so that nobody can end another's
+  // session, or send its owner a refusal, by guessing wrong.
   LogonPlan DefaultPlan(const BusMessage& command) {
     const std::string user = command.Text("ID");
     const std::string password = command.Text("PASSWD");
     bool ok = false;
+    std::string liveUser;
+    bool live = false;
     {
       std::scoped_lock lock(state.mutex);
       auto it = state.users.find(user);
       ok = it != state.users.end() && PasswordMatches(it->second.password, password);
+      if (const GatewaySession* s = state.FindSessionLocked(command.object)) {
+        live = true;
+        liveUser = s->user;
+      }
+    }
+    if (live && (!ok || liveUser != user)) {
+      Log("logon of user [" + Printable(user) + "] under the key of a live session of user [" + Printable(liveUser) +
+          "] ignored: " + (ok ? "another user" : "wrong user ID or password"));
+      return {};
     }
     if (ok) return {LogonReply::Accept()};
     return {LogonReply::Refuse("Invalid user ID or password.")};
   }
 
-  void SendLogonReply(const std::string& key, const std::string& user, const LogonReply& reply,
+  void SendLogonReply(const std::string& key, const std::string& user, const LogonReply& planned,
                       Outbox* out = nullptr) {
+    LogonReply reply = planned;
     int32_t cid = 0;
     int32_t admin = 0;
+    std::vector<std::string> ended;
+    bool full = false;
     {
       std::scoped_lock lock(state.mutex);
       if (reply.accept) {
         cid = reply.cid ? *reply.cid : state.DrawCidLocked();
         auto it = state.users.find(user);
         admin = reply.admin ? *reply.admin : (it != state.users.end() ? it->second.admin : 0);
-        if (cid >= 1)
-          state.AddSessionLocked(GatewaySession{key, user, cid, admin}, options.maxSessions);
-        else
+        if (cid < 1) {
           state.RemoveSessionLocked(key);
-      } else {
+        } else if (!state.AddSessionLocked(GatewaySession{key, user, cid, admin}, options.maxSessionsPerUser,
+                                           options.maxSessions, ended)) {
+          full = true;
+          reply = LogonReply::Refuse("Too many sessions on the gateway; logon refused.");
+          cid = 0;
+        }
+      }
+      if (!reply.accept) {
         cid = reply.cid.value_or(0);
         state.RemoveSessionLocked(key);
       }
     }
+    for (const auto& old : ended)
+      Log("session [" + Printable(old) + "] of user [" + Printable(user) + "] ended: the user logged on again");
+    if (full) Log("logon of user [" + Printable(user) + "] refused: the session table is full");
     std::vector<Field> fields{IntField("CMD", kCmdLogonReply)};
     const std::string text = reply.text ? *reply.text : (reply.accept ? "Logon OK." : "Logon refused.");
     if (!text.empty()) fields.push_back(TextField("MSG", text));
@@ -412,18 +467,19 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     }
     UFC::MTree tree;
     FillTree(fields, tree);
-    int sent = 0;
-    try {
-      sent = app != nullptr ? app->Publish(subject.c_str(), object.c_str(), tree, 0) : 0;
-    } catch (const std::exception& e) {
-      Log(std::string("publish on ") + subject + " failed: " + e.what());
-    }
+    // Journalled before it leaves: a client that received it finds it here.
     BusMessage m;
     m.at = std::chrono::steady_clock::now();
     m.subject = subject;
     m.object = object;
     m.fields = std::move(fields);
     published.Add(std::move(m));
+    int sent = 0;
+    try {
+      sent = app != nullptr ? app->Publish(subject.c_str(), object.c_str(), tree, 0) : 0;
+    } catch (const std::exception& e) {
+      Log("publish on " + Printable(subject) + " failed: " + Printable(e.what()));
+    }
     return sent == 1;
   }
 

@@ -8,8 +8,11 @@
 // threads, with no lock of the simulator held; they must not block for long.
 //
 // Answers always go under the object of the request (the session key for
-// admin replies, the user for reports), never under "all". Passwords are
-// never logged; the journal keeps the commands as received, for tests.
+// admin replies, the user for reports), never under "all". Orders, quotes,
+// requests and news of a user without a live session are not executed;
+// account locks and recoveries are taken only from a live session of the
+// user they name. Passwords are never logged; the journal keeps the commands
+// as received, for tests.
 #include "gateway/BusMessage.h"
 #include "gateway/GatewayTrading.h"
 #include "gateway/GatewayUsers.h"
@@ -98,7 +101,10 @@ struct GatewayOptions {
   std::function<void(const std::string&)> log;
   size_t journalCapacity = 10000;  // per journal; the oldest entries go first
   size_t journalBytes = 64u << 20;  // per journal, by the sizes of names and values; the oldest go first
-  size_t maxSessions = 4096;       // accepted sessions remembered; the oldest go first
+  // Live sessions. A user's logon beyond its bound ends that user's oldest
+  // session; beyond the total, a user without a session is refused.
+  size_t maxSessionsPerUser = 64;
+  size_t maxSessions = 4096;
   size_t reportCapacity = 20000;   // reports kept for recovery; the oldest go first
   size_t bookCapacity = 10000;     // orders in the book (all users); the oldest go first
   size_t tradingBytes = 64u << 20;  // the book's and the kept reports' bytes, each; the oldest go first
@@ -146,7 +152,8 @@ class GatewaySimulator {
   std::vector<BusMessage> Commands() const;
   size_t CommandCount() const;  // ever received, including those fallen out
   bool WaitCommands(size_t n, std::chrono::milliseconds limit) const;
-  // Everything the simulator published (replies, reports, news), in order.
+  // Everything the simulator published (replies, reports, news), in order;
+  // each is journalled just before it goes to the broker.
   std::vector<BusMessage> Published() const;
   size_t PublishedCount() const;
   bool WaitPublished(size_t n, std::chrono::milliseconds limit) const;

@@ -60,6 +60,7 @@ std::string Digits(long long value, int width) {
 std::string DefaultRefusalText(const std::string& code) {
   if (code == "05") return "No such order";
   if (code == "91") return "Account Executive locked";
+  if (code == "93") return "Account Executive not found";
   if (code == "94") return "Invalid order data";
   return "Refused by the gateway simulator";
 }
@@ -309,6 +310,24 @@ std::string ProcessTime() {
   return Digits(t.hhmmss, 6) + Digits(t.hundredths, 2);
 }
 
+// Price decimals of a TSE or OTC record of a session, as the connection reads
+// them: 4 in the lending session, 2 in every other.
+int StockDecimals(int session) { return session == 4 ? 4 : 2; }
+
+// A stock price field written with `from` decimals, rewritten with `to`
+// (rounded to the nearest, halves away from zero); unchanged when equal.
+std::string RescaledPrice(const std::string& text, int from, int to) {
+  if (from == to) return text;
+  long long value = std::strtoll(text.c_str(), nullptr, 10);
+  long long factor = 1;
+  for (int i = 0; i < (from > to ? from - to : to - from); ++i) factor *= 10;
+  if (from > to)
+    value = value >= 0 ? (value + factor / 2) / factor : -((-value + factor / 2) / factor);
+  else
+    value *= factor;
+  return std::to_string(value);
+}
+
 }  // namespace
 
 void GatewayTrading::AddReport(Context& c, bool fill, std::string record, const std::string& text, bool withText) {
@@ -434,7 +453,11 @@ void GatewayTrading::Fill(Context& c, int quantity) {
   if (o.market == kTse || o.market == kOtc) {
     layout = o.market == kTse ? 23007 : 24007;
     v["RecNo"] = std::to_string(recNo);
-    v["EXCD"] = c.session == 1 ? "2" : "0";
+    // The connection reads a stock fill's price with the decimals of the
+    // session that "EXCD" names (1 for "2", else 0), not the order's.
+    const int fillSession = c.session == 1 ? 1 : 0;
+    v["EXCD"] = fillSession == 1 ? "2" : "0";
+    v["Price"] = RescaledPrice(v["Price"], StockDecimals(c.session), StockDecimals(fillSession));
     v["Mark"] = " ";
   } else if (c.d.combo) {
     layout = 22004;
@@ -517,8 +540,10 @@ void GatewayTrading::PatsFill(Context& c, int quantity) {
   AddReport(c, true, UFC::SafeStr(out), {}, false);
 }
 
-std::vector<GatewayAnswer> GatewayTrading::Answer(ReceivedOrder& o, const OrderDirectives& d, bool locked) {
-  Context c{o, d, {}, {}, {}, {}};
+std::vector<GatewayAnswer> GatewayTrading::Answer(ReceivedOrder& o, const OrderDirectives& d, AccountState account) {
+  // Directives script the answers of a logged-on user only.
+  static const OrderDirectives kNoDirectives;
+  Context c{o, account == AccountState::kNoSession ? kNoDirectives : d, {}, {}, {}, {}};
   c.values = ToMap(o.fields);
   c.orderLayout = o.layout;
   c.session = o.session;
@@ -547,11 +572,21 @@ std::vector<GatewayAnswer> GatewayTrading::Answer(ReceivedOrder& o, const OrderD
     o.answer = "unanswered: no user to answer under";
     return {};
   }
+  // Nobody trades in the name of a user who is not logged on: the user is
+  // checked before the record is even read.
+  if (account == AccountState::kNoSession) {
+    refuse("93", DefaultRefusalText("93"), true);
+    o.answer += " (the user has no logged-on session)";
+    // Not kept for recovery: the user never sent it, and a flood of them
+    // must not push the user's own reports out.
+    for (auto& a : c.answers) a.type = -1;
+    return std::move(c.answers);
+  }
   if (!o.decoded) {
     refuse("94", DefaultRefusalText("94"), true);
     return std::move(c.answers);
   }
-  if (locked) {
+  if (account == AccountState::kLocked) {
     refuse("91", DefaultRefusalText("91"), true);
     return std::move(c.answers);
   }

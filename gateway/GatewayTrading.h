@@ -55,6 +55,13 @@ struct GatewayAnswer {
   std::string user;
 };
 
+// The standing of an order's user with the gateway.
+enum class AccountState {
+  kOpen,       // logged on, not locked
+  kLocked,     // logged on, account locked: refused with "91"
+  kNoSession,  // no live session: refused with "93", nothing executed
+};
+
 // Which kept reports a recovery replays.
 struct RecoverQuery {
   std::string user;
@@ -78,10 +85,10 @@ class GatewayTrading {
 
   // Never raises; a record it cannot read gives decoded false and the reason.
   ReceivedOrder Decode(const BusMessage& message) const;
-  // The answers, in publishing order, with the order book updated now.
-  // `locked`: the user's account is locked (every order refused with "91").
-  // Fills `order.answer`.
-  std::vector<GatewayAnswer> Answer(ReceivedOrder& order, const OrderDirectives& directives, bool locked);
+  // The answers, in publishing order, with the order book updated now. An
+  // order of a user who is not open is refused in the layout of its reply
+  // and changes nothing. Fills `order.answer`.
+  std::vector<GatewayAnswer> Answer(ReceivedOrder& order, const OrderDirectives& directives, AccountState account);
   // The news items that answer a request on "NEWS.REQUEST".
   std::vector<GatewayAnswer> AnswerNews(const BusMessage& request) const;
 

@@ -25,11 +25,17 @@ struct Fd {
 }  // namespace
 
 std::vector<GatewayUser> LoadUsersFile(const std::string& path) {
-  Fd file;
-  // O_NOFOLLOW: the check below must be about the file itself, not a link to it.
-  file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (file.fd < 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
+  // A link, FIFO or device is refused before it is opened: opening one may
+  // block or act on the device.
   struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
+  if (S_ISLNK(st.st_mode)) throw UsersFileError("users file " + path + " is a symbolic link; not followed");
+  if (!S_ISREG(st.st_mode)) throw UsersFileError("users file " + path + " is not a regular file");
+  Fd file;
+  // O_NOFOLLOW and O_NONBLOCK: the name may have changed since; the checks
+  // below are about what was opened.
+  file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (file.fd < 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
   if (fstat(file.fd, &st) != 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw UsersFileError("users file " + path + " is not a regular file");
   if (st.st_uid != geteuid()) throw UsersFileError("users file " + path + " is not owned by this user");

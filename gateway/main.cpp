@@ -1,18 +1,24 @@
 // qxgateway: the order-gateway simulator as a program, beside a running qarn.
 //   qxgateway --users FILE [--port N | --port-file PATH] [--host ADDRESS]
 // --port-file reads the broker's port from the file that `qarn --port-file`
-// writes (waiting up to 20 seconds for it). The users file must be readable
-// and writable by its owner only. Stops cleanly on SIGTERM or Ctrl-C.
+// writes (waiting up to 20 seconds for it); it must be a regular file of this
+// user that others cannot write. The users file must be readable and
+// writable by its owner only. Neither is followed through a link. Stops
+// cleanly on SIGTERM or Ctrl-C.
 #include "gateway/GatewaySimulator.h"
 #include "gateway/GatewayUsers.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,16 +38,59 @@ bool ParsePort(const std::string& text, int* out) {
   return true;
 }
 
-int ReadPortFile(const std::string& path) {
+// The broker's port from the file qarn writes. A missing or still empty file
+// is waited for; anything but a regular file of this user that others cannot
+// write (a link, a FIFO, a device, another user's file) is an error at once,
+// and is never opened in a way that could block or follow a link.
+int ReadPortFile(const std::string& path, std::string& error) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < until) {
-    std::ifstream in(path);
-    std::string text;
-    int port = 0;
-    if (in >> text && ParsePort(text, &port)) return port;
+  while (true) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode)) {
+        error = "port file " + path + " is a symbolic link; not followed";
+        return 0;
+      }
+      if (!S_ISREG(st.st_mode)) {
+        error = "port file " + path + " is not a regular file";
+        return 0;
+      }
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+      if (fd < 0) {
+        error = "port file " + path + ": " + std::strerror(errno);
+        return 0;
+      }
+      // Checked again on what was opened: the name may have changed since.
+      std::string checked;
+      if (fstat(fd, &st) != 0)
+        checked = std::string(": ") + std::strerror(errno);
+      else if (!S_ISREG(st.st_mode))
+        checked = " is not a regular file";
+      else if (st.st_uid != geteuid())
+        checked = " is not owned by this user";
+      else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        checked = " is writable by others than its owner";
+      char buffer[32] = {};
+      const ssize_t n = checked.empty() ? read(fd, buffer, sizeof buffer - 1) : 0;
+      close(fd);
+      if (!checked.empty()) {
+        error = "port file " + path + checked;
+        return 0;
+      }
+      std::string text(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+      int port = 0;
+      if (ParsePort(text, &port)) return port;
+    } else if (errno != ENOENT) {
+      error = "port file " + path + ": " + std::strerror(errno);
+      return 0;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      error = "no port in " + path;
+      return 0;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return 0;
 }
 
 std::mutex gLogMutex;
@@ -91,9 +140,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!portFile.empty()) {
-    options.port = ReadPortFile(portFile);
+    std::string error;
+    options.port = ReadPortFile(portFile, error);
     if (options.port == 0) {
-      std::fprintf(stderr, "qxgateway: no port in %s\n", portFile.c_str());
+      std::fprintf(stderr, "qxgateway: %s\n", error.c_str());
       return 1;
     }
   }

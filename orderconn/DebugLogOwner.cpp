@@ -23,7 +23,7 @@ OwnedLog& Owned() {
 
 }  // namespace
 
-bool DebugLogOwner::Replace(const char* path) {
+bool DebugLogOwner::Replace(const char* path, std::string* why) {
   OwnedLog& owned = Owned();
   std::scoped_lock lock(owned.mutex);
   // The current log goes first, as the connection's log switch always did:
@@ -39,7 +39,8 @@ bool DebugLogOwner::Replace(const char* path) {
   owned.log = nullptr;
   try {
     owned.log = new BufferedLog(path != nullptr ? path : "", kBufferBytes, 1);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    if (why != nullptr) *why = e.what();
     SetLogObject(installed);  // another installer's log stays installed
     return false;
   }

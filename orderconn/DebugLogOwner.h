@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace UFC {
 
@@ -12,8 +13,9 @@ class DebugLogOwner {
 
   // Uninstalls and deletes the log this owner made, then opens a buffered
   // log on the path (appending) and installs it. False when the file cannot
-  // be opened: no log of this owner is installed then.
-  static bool Replace(const char* path);
+  // be opened (or is a link, FIFO, device or folder), with the reason in why:
+  // no log of this owner is installed then.
+  static bool Replace(const char* path, std::string* why = nullptr);
 };
 
 }  // namespace UFC

@@ -1,9 +1,18 @@
 #include "orderconn/LogonThread.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <string.h>
+
 #include <cstring>
+#include <string>
 
 #include "foundation/log/Log.h"
-#include "foundation/net/PSocket.h"
+#include "foundation/tree/MNode.h"
+#include "foundation/tree/MTree.h"
 #include "messages/TMdMessage.h"
 #include "orderconn/TMdTransport.h"
 
@@ -68,6 +77,22 @@ void LogonThread::WipePassword() {
   params_.password = AnsiString();
 }
 
+AnsiString LogonThread::LocalAddress() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return AnsiString("127.0.0.1");
+  std::string found;
+  for (const ifaddrs* a = list; a != nullptr && found.empty(); a = a->ifa_next) {
+    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+    if ((a->ifa_flags & IFF_UP) == 0 || (a->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    const in_addr address = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr;
+    if (address.s_addr == htonl(INADDR_ANY) || address.s_addr == htonl(INADDR_LOOPBACK)) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &address, text, sizeof text) != nullptr) found = text;
+  }
+  ::freeifaddrs(list);
+  return AnsiString(found.empty() ? "127.0.0.1" : found.c_str());
+}
+
 void LogonThread::BuildLogonCommand(TMdMessage& command, int32_t version, const AnsiString& id,
                                     const AnsiString& password, const AnsiString& account,
                                     const AnsiString& address) {
@@ -80,7 +105,7 @@ void LogonThread::BuildLogonCommand(TMdMessage& command, int32_t version, const 
 }
 
 void LogonThread::Excute() {
-  const AnsiString address = GetLocalIP();
+  const AnsiString address = LocalAddress();
   while (params_.transport->IsConnected() != 1) {
     if (!SleepUnlessStopped(params_.connectPollMs)) return;
   }
@@ -91,6 +116,9 @@ void LogonThread::Excute() {
     TMdMessage command;
     BuildLogonCommand(command, params_.version, params_.id, params_.password, params_.account, address);
     params_.transport->Publish(params_.subject, params_.sessionKey, &command);
+    // The command's copy of the password goes with it: wipe it first.
+    MNode* node = command.GetTree() != nullptr ? command.GetTree()->Find("PASSWD") : nullptr;
+    if (node != nullptr && node->Value() != nullptr && node->Size() > 0) ::explicit_bzero(node->Value(), node->Size());
   }
   WipePassword();
   if (params_.handOver->WaitAnswer(params_.generation, params_.replyTimeoutMs, [this] { return Stopping(); })) {

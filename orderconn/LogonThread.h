@@ -72,6 +72,13 @@ class LogonThread : public PThread {
   // Asks the thread to end and waits until it has.
   void StopAndJoin();
 
+  // The address of this host that the logon command names: the first IPv4
+  // address of an interface that is up and not the loopback, else
+  // "127.0.0.1". Read from the interfaces, never through the resolver, which
+  // may take as long as it likes while Logon, Disconnect or destruction on
+  // the client's thread waits for this thread to stop.
+  static AnsiString LocalAddress();
+
   // The logon command, fields in order: CMD 10001, Ver, ID, PASSWD,
   // ACCOUNT, IP.
   static void BuildLogonCommand(TMdMessage& command, int32_t version, const AnsiString& id,

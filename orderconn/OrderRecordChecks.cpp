@@ -38,6 +38,32 @@ AnsiString FirstTooWideNumber(const TFixedFormat& format, const TRecord& record)
   return AnsiString();
 }
 
+AnsiString FirstTooWideText(const TFixedFormat& format, const TRecord& record,
+                            std::initializer_list<const char*> names) {
+  const TFieldSchema& schema = format.Schema();
+  AnsiString value;
+  for (const char* name : names) {
+    const int index = schema.IndexOf(name);
+    if (index < 0 || index >= record.FieldCount() || schema.TypeOf(index) == TFieldSetting::kNumeric) continue;
+    const TFieldOffset* offset = format.OffsetAt(index);
+    if (offset == nullptr || offset->Size < 0) continue;
+    record.GetValueAt(index, value);
+    int length = value.Length();
+    while (length > 0 && value[length - 1] == ' ') --length;  // the renderer pads with blanks anyway
+    if (length > offset->Size) return AnsiString(name);
+  }
+  return AnsiString();
+}
+
+bool IsDigitsOrEmpty(const AnsiString& value) {
+  int i = 0;
+  const int n = value.Length();
+  while (i < n && value[i] == ' ') ++i;
+  while (i < n && value[i] >= '0' && value[i] <= '9') ++i;
+  while (i < n && value[i] == ' ') ++i;
+  return i == n;
+}
+
 int FieldEnd(const TFixedFormat& format, const AnsiString& name) {
   const int index = format.Schema().IndexOf(name);
   if (index < 0) return -1;

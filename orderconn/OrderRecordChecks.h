@@ -1,4 +1,6 @@
 #pragma once
+#include <initializer_list>
+
 #include "foundation/text/AnsiString.h"
 #include "orderconn/records/TFixedFormat.h"
 #include "orderconn/records/TRecord.h"
@@ -19,6 +21,16 @@ AnsiString FitText950(const AnsiString& value, int width);
 // its width (the engine would keep only the leading digits: 1000 in three
 // places becomes 100); empty when every number fits.
 AnsiString FirstTooWideNumber(const TFixedFormat& format, const TRecord& record);
+
+// The name of the first of the named text fields whose value (trailing
+// blanks aside) is wider than the field: cut, it would name another order,
+// broker, symbol or account. Numeric fields and names the layout lacks are
+// skipped; empty when every one fits.
+AnsiString FirstTooWideText(const TFixedFormat& format, const TRecord& record, std::initializer_list<const char*> names);
+
+// True for the empty text and for decimal digits alone, blanks around them
+// aside: what an account number may be.
+bool IsDigitsOrEmpty(const AnsiString& value);
 
 // Start + size of a named field; -1 when the layout has no such field.
 int FieldEnd(const TFixedFormat& format, const AnsiString& name);

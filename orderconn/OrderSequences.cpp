@@ -1,6 +1,10 @@
 #include "orderconn/OrderSequences.h"
 
+#include <limits.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 #include "foundation/io/Exception.h"
@@ -121,6 +125,15 @@ AnsiString OrderSequences::CounterName(int index, const AnsiString& prefix, cons
   if (index < 0 || index >= kCounters) return name;
   name.Format(kNameFormats[index], SafeStr(prefix), SafeStr(day));
   return name;
+}
+
+bool OrderSequences::CanNameCounters(const AnsiString& applicationName, size_t userLength) {
+  size_t longest = 0;
+  for (int i = 0; i < kCounters; ++i) {
+    // The formats with "%s" for the prefix and the 8-character day.
+    longest = std::max(longest, std::strlen(kNameFormats[i]) - 4 + 8);
+  }
+  return static_cast<size_t>(applicationName.Length()) + 1 + userLength + longest <= NAME_MAX;
 }
 
 void OrderSequences::OpenOrderSequences(const AnsiString& prefix, int32_t connectionID, int removeOld) {

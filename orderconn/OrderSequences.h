@@ -61,6 +61,10 @@ class OrderSequences {
   // Cancel, QuoteCancel, Replace, News.
   static constexpr int kCounters = 6;
   static AnsiString CounterName(int index, const AnsiString& prefix, const AnsiString& day);
+  // Whether every counter of an application can be named: its name, a point,
+  // a user ID of userLength bytes and the longest kind and day must fit one
+  // file name.
+  static bool CanNameCounters(const AnsiString& applicationName, size_t userLength);
 
   // For tests and diagnostics: the counter of a message type (9: news).
   int32_t CounterValue(int type);

@@ -46,9 +46,9 @@ void TDeferredCall::Cancel() {
   call_ = nullptr;
 }
 
-void TDeferredCall::Schedule(int delayMs, std::function<void()> call) {
+bool TDeferredCall::Schedule(int delayMs, std::function<void()> call) {
   Cancel();
-  if (window_ == nullptr) return;
+  if (window_ == nullptr) return false;
   call_ = std::move(call);
   stopTimer_ = false;
   const uint64_t generation = generation_;
@@ -58,6 +58,7 @@ void TDeferredCall::Schedule(int delayMs, std::function<void()> call) {
     if (wake_.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return stopTimer_; })) return;
     PostMessage(window, kMsgRun, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(generation));
   });
+  return true;
 }
 
 void TDeferredCall::Run(uint64_t generation) {

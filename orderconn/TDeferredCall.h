@@ -23,7 +23,9 @@ class TDeferredCall {
   TDeferredCall& operator=(const TDeferredCall&) = delete;
   ~TDeferredCall();
 
-  void Schedule(int delayMs, std::function<void()> call);
+  // False, keeping nothing, when the call cannot be deferred because the
+  // message window could not be made: the caller decides what then.
+  bool Schedule(int delayMs, std::function<void()> call);
   void Cancel();
   bool IsPending() const { return call_ != nullptr; }
 

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "foundation/io/Exception.h"
+#include "foundation/io/FileException.h"
 #include "foundation/log/Log.h"
+#include "foundation/log/EscapeControl.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/threads/PLockObject.h"
 #include "foundation/threads/PThread.h"
@@ -22,6 +24,12 @@ TDunmarConnection::TDunmarConnection(HINSTANCE instance, platform::ModuleHandle 
       FResourceModule(resourceModule),
       FApplicationName(SafeStr(applicationName)),
       FEventListener(listener) {
+  // A name the day counters cannot be named from would only show as a logon
+  // that the gateway accepted and this side refused.
+  if (!OrderSequences::CanNameCounters(FApplicationName, 0)) {
+    throw FileException(" Application name [" + EscapeControl(FApplicationName, 64) +
+                        "] is too long to name its day counters.");
+  }
   FTransport = std::make_unique<TMdTransport>(instance, this, SafeStr(applicationName), useWindow);
   SetLanguage(0);
   EnableDebugLog(1);
@@ -167,17 +175,19 @@ void TDunmarConnection::Disconnect() {
 }
 
 void TDunmarConnection::SetLanguage(int flag) {
+  FChinese = flag != 0;
   FErrorTable.reset();
   FErrorTable = ResourceExtractor(FResourceModule).LoadIni(flag == 0 ? 25001 : 25002, ResourceExtractor::kType);
 }
 
-void TDunmarConnection::SetDebugLog(const char* path) {
-  if (DebugLogOwner::Replace(path)) {
+bool TDunmarConnection::SetDebugLog(const char* path, std::string* why) {
+  if (DebugLogOwner::Replace(path, why)) {
     EnableDebugLog(1);
-    return;
+    return true;
   }
-  std::printf(" Open log file [%s] failed.\n", SafeStr(path));
+  std::printf(" Open log file [%s] failed.\n", EscapeControl(path).c_str());
   std::fflush(stdout);
+  return false;
 }
 
 void TDunmarConnection::DeliverExecutionReport(TBaseMessage* report, bool possibleDuplicate) {

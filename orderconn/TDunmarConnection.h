@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "foundation/text/AnsiString.h"
 #include "foundation/bus/MAppListener.h"
@@ -112,7 +113,8 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   void Disconnect();
   // 0 English, any other value Chinese.
   void SetLanguage(int flag);
-  void SetDebugLog(const char* path);
+  // False when the file cannot be used as the log, with the reason in why.
+  bool SetDebugLog(const char* path, std::string* why = nullptr);
   // Under the listener lock, released also when the listener raises.
   void DeliverExecutionReport(TBaseMessage* report, bool possibleDuplicate);
   AnsiString GetBrokerID(int market) const;
@@ -137,7 +139,13 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   int32_t GenerateUniqueID(int type);
   void AssignNID(TBaseMessage* message);
 
-  // Sending orders.
+  // Sending orders. An order (or quote, or quote request) whose order ID,
+  // broker ID, symbol or account the record cannot carry whole, or whose
+  // number does not fit its field, is refused: nothing is sent and
+  // Exception is raised with the reason. So is a new order when no order ID
+  // is left for the day (the counter run out or unusable), with the text in
+  // the language of SetLanguage (code page 950 for Chinese); the other
+  // sending members keep a debug line for it.
   void NewOrder(TBaseMessage* order);
   void CancelOrder(TBaseMessage* cancel);
   void ReplaceOrder(TBaseMessage* replace);
@@ -280,6 +288,7 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   TParseSlot FQuoteReply;           // 22009
 
   std::unique_ptr<UiniFile> FErrorTable;
+  bool FChinese = false;  // the language of SetLanguage
   std::unique_ptr<UiniFile> FFutPriceDecimals;
   std::unique_ptr<UiniFile> FOptPriceDecimals;
 
@@ -311,8 +320,11 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   // AssignNID, and false (with a debug line) when no order ID could be drawn.
   bool AssignSendableNID(TBaseMessage* message, const char* operation);
   void SendOrder(OrderKind kind, TBaseMessage* message);
+  // "No order ID left for today." in the language of SetLanguage.
+  const char* NoOrderIDText() const;
   bool RenderPATSOrder(OrderKind kind, TBaseMessage* message, AnsiString& record);
-  // Under the render lock; false when a number does not fit its field.
+  // Under the render lock. Raises Exception, naming the field, for an
+  // identifying text, account or number that the record cannot carry whole.
   bool RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,
                                  TRenderData* slot, AnsiString& record);
   void SendQuote(TBaseMessage* quote, bool cancel);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/io/Exception.h"
 #include "foundation/log/Log.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/system/PDateTime.h"
@@ -65,6 +66,43 @@ void SetText(TRenderData& slot, const char* name, const AnsiString& value) {
   slot.SetValue(name, width >= 0 ? FitText950(value, width) : value);
 }
 
+// A text that names what the order is about (order ID, broker, symbol,
+// account), stored whole: cut to its field it would name another one, so a
+// value too wide is refused (FirstTooWideText) rather than cut.
+void SetWhole(TRenderData& slot, const char* name, const AnsiString& value) {
+  AnsiString trimmed = value;
+  int length = trimmed.Length();
+  while (length > 0 && trimmed[length - 1] == ' ') --length;
+  if (length < trimmed.Length()) trimmed.SetLength(length);
+  slot.SetValue(name, trimmed);
+}
+
+// Refuses what a record cannot carry as the client wrote it: a debug line
+// naming the field, and the reason raised to the caller (NewOrder answers
+// it as an error); nothing is sent.
+// The client's text is named in the reason, not in the log.
+[[noreturn]] void Refuse(const char* what, int32_t nid, const AnsiString& field, const char* problem,
+                         const AnsiString* value = nullptr) {
+  WriteDebugLog(" %s[%d]: [%s] %s, nothing sent.", what, nid, SafeStr(field), problem);
+  std::string text = std::string(what) + " refused: " + SafeStr(field);
+  if (value != nullptr) text += std::string(" [") + SafeStr(*value) + "]";
+  text += std::string(" ") + problem + ".";
+  throw Exception(text);
+}
+
+// Refuses a record whose identifying texts, account or numbers do not fit.
+void CheckRecordFits(const char* what, int32_t nid, const TRenderData& slot, const AnsiString& account) {
+  if (!IsDigitsOrEmpty(account)) Refuse(what, nid, "Account", "is not a number", &account);
+  if (slot.Format() == nullptr || slot.Record() == nullptr) return;
+  AnsiString field = FirstTooWideText(*slot.Format(), *slot.Record(), {"OrderID", "BrokerID", "Symbol", "Account"});
+  // The engine would keep only the leading digits: another quantity, price or account.
+  if (field.IsEmpty()) field = FirstTooWideNumber(*slot.Format(), *slot.Record());
+  if (field.IsEmpty()) return;
+  AnsiString value;
+  slot.Record()->GetValueAt(slot.Format()->Schema().IndexOf(field), value);
+  Refuse(what, nid, field, "does not fit its field", &value);
+}
+
 // The name of a client text that would add fields to a name/value body.
 const char* UnsafePATSField(const TBaseMessage* message) {
   struct Item {
@@ -113,6 +151,12 @@ int TDunmarConnection::IntOrDefault(const AnsiString& text, int defaultValue) {
 
 void TDunmarConnection::NewOrder(TBaseMessage* order) { SendOrder(OrderKind::kNew, order); }
 
+const char* TDunmarConnection::NoOrderIDText() const {
+  // "今日委託書號已用完。"
+  return FChinese ? "\xA4\xB5\xA4\xE9\xA9\x65\xB0\x55\xAE\xD1\xB8\xB9\xA4\x77\xA5\xCE\xA7\xB9\xA1\x43"
+                  : "No order ID left for today.";
+}
+
 void TDunmarConnection::CancelOrder(TBaseMessage* cancel) { SendOrder(OrderKind::kCancel, cancel); }
 
 void TDunmarConnection::ReplaceOrder(TBaseMessage* replace) {
@@ -146,7 +190,11 @@ void TDunmarConnection::SendOrder(OrderKind kind, TBaseMessage* message) {
     if (status) WriteDebugLog(" OrderStatusRequestRender == NULL");
     return;
   }
-  if (!AssignSendableNID(message, name)) return;
+  // Only a new order's client hears of it; the others keep the debug line.
+  if (!AssignSendableNID(message, name)) {
+    if (kind == OrderKind::kNew) throw Exception(NoOrderIDText());
+    return;
+  }
   const int32_t nid = message->GetNID();
   if (src.Length() >= kMinRecordLength) {
     SendOrderData(market, data, src.c_str(), nid);
@@ -226,14 +274,7 @@ bool TDunmarConnection::RenderExchangeOrderLocked(OrderKind kind, int session, i
     slot->SetIntValue("STK-SEQ-NO", message->GetIntDefault("EO", 0));
     SetText(*slot, "KEEP", TextOf(message, "EN", ""));
   }
-  const AnsiString tooWide = slot->Format() != nullptr && slot->Record() != nullptr
-                                 ? FirstTooWideNumber(*slot->Format(), *slot->Record())
-                                 : AnsiString();
-  if (!tooWide.IsEmpty()) {
-    // The engine would keep only the leading digits: another quantity, price or account.
-    WriteDebugLog(" Order[%d]: [%s] does not fit its field, nothing sent.", message->GetNID(), SafeStr(tooWide));
-    return false;
-  }
+  CheckRecordFits("Order", message->GetNID(), *slot, SafeStr(message->GetAccount()));
   record = slot->Render();
   return true;
 }
@@ -249,15 +290,15 @@ void TDunmarConnection::RenderCommonFields(int session, int market, TBaseMessage
   slot->Clear();
   slot->SetIntValue("MessageTime", MessageTimeOf(Now()));
   const AnsiString broker = SafeStr(message->GetBrokerID());
-  SetText(*slot, "BrokerID", broker.IsEmpty() ? GetBrokerID(market) : broker);
+  SetWhole(*slot, "BrokerID", broker.IsEmpty() ? GetBrokerID(market) : broker);
   slot->SetIntValue("Account", IntOrDefault(SafeStr(message->GetAccount()), 0));
   SetText(*slot, "AccountFlag", SafeStr(message->GetAccountFlag()));
   slot->SetIntValue("MaturityMonthYear", IntOrDefault(maturity, 0));
-  SetText(*slot, "Symbol", symbol);
+  SetWhole(*slot, "Symbol", symbol);
   slot->SetIntValue("StrikePrice", ScaleUp(message->GetStrikePrice(), decimals));
   slot->SetValue("Side", SideCode(message->GetSide()));
   slot->SetValue("OrderType", (market == 0 || market == 1) && orderType == 1 ? "M" : "L");
-  SetText(*slot, "OrderID", SafeStr(message->GetOrderID()));
+  SetWhole(*slot, "OrderID", SafeStr(message->GetOrderID()));
   slot->SetIntValue("Qty", message->GetOrderQty());
   SetText(*slot, "ClearMemberID", ClearMemberID);
   slot->SetValue("OpenOffsetFlag", OpenOffsetCode(message->GetPositionEffect()));
@@ -398,11 +439,11 @@ void TDunmarConnection::SendQuote(TBaseMessage* quote, bool cancel) {
     slot.Clear();
     slot.SetIntValue("FunctionCode", cancel ? 3 : 1);
     slot.SetIntValue("MessageTime", MessageTimeOf(Now()));
-    SetText(slot, "BrokerID", broker.IsEmpty() ? GetBrokerID(market) : broker);
-    SetText(slot, "Account", account);
+    SetWhole(slot, "BrokerID", broker.IsEmpty() ? GetBrokerID(market) : broker);
+    SetWhole(slot, "Account", account);
     SetText(slot, "AccountFlag", SafeStr(quote->GetAccountFlag()));
-    SetText(slot, "OrderID", quoteID);
-    SetText(slot, "Symbol", symbol);
+    SetWhole(slot, "OrderID", quoteID);
+    SetWhole(slot, "Symbol", symbol);
     slot.SetIntValue("BidPrice", ScaleUp(bid, decimals));
     if (!cancel) slot.SetIntValue("BidQty", quote->GetIntDefault("134", 0));
     slot.SetIntValue("AskPrice", ScaleUp(ask, decimals));
@@ -414,13 +455,7 @@ void TDunmarConnection::SendQuote(TBaseMessage* quote, bool cancel) {
       SetText(slot, "ClearMemberID", ClearMemberID);
       slot.SetValue("TimeInForce", quote->GetTimeInForce() == 1 ? "R" : "Q");
     }
-    const AnsiString tooWide = slot.Format() != nullptr && slot.Record() != nullptr
-                                   ? FirstTooWideNumber(*slot.Format(), *slot.Record())
-                                   : AnsiString();
-    if (!tooWide.IsEmpty()) {
-      WriteDebugLog(" Quote[%d]: [%s] does not fit its field, nothing sent.", quote->GetNID(), SafeStr(tooWide));
-      return;
-    }
+    CheckRecordFits("Quote", quote->GetNID(), slot, account);
     record = slot.Render();
   }
   SendOrderRecord(quote, record, data);
@@ -435,8 +470,9 @@ void TDunmarConnection::QuoteRequest(TBaseMessage* quoteRequest) {
     PLockObject guard(FRenderLock);
     TRenderData& slot = FQuoteRequestRender.Render;
     slot.Clear();
-    SetText(slot, "BrokerID", GetBrokerID(market));
-    SetText(slot, "Symbol", SafeStr(quoteRequest->GetSymbol()));
+    SetWhole(slot, "BrokerID", GetBrokerID(market));
+    SetWhole(slot, "Symbol", SafeStr(quoteRequest->GetSymbol()));
+    CheckRecordFits("QuoteRequest", quoteRequest->GetNID(), slot, AnsiString());
     record = slot.Render();
   }
   SendOrderData(market, AnsiString(), SafeStr(record), quoteRequest->GetNID());

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/log/Log.h"
+#include "foundation/log/EscapeControl.h"
 #include "foundation/tree/MTree.h"
 #include "messages/TNewsMessage.h"
 #include "orderconn/TDunmarConnection.h"
@@ -52,7 +53,7 @@ void TDunmarConnection::ReceiveRecoverMessage(MTree* tree) {
     AnsiString ckeyUser;
     const bool viaCKey = tree->GetString("CKEY", ckey) && SplitAtComma(ckey, ckeyUser, data) == 1;
     if (user != FUserID || (viaCKey && ckeyUser != FUserID)) {
-      WriteDebugLog(" RECOVER: report of [%s] is not this user's, dropped.", SafeStr(user));
+      WriteDebugLog(" RECOVER: report of [%s] is not this user's, dropped.", EscapeControl(user).c_str());
       return;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "foundation/io/Exception.h"
 #include "foundation/log/Log.h"
+#include "foundation/log/EscapeControl.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/system/Startup.h"
 #include "foundation/system/TimeUtil.h"
@@ -152,7 +153,12 @@ void TDunmarConnection::HandleLogonReply(MTree* tree) {
   const uint64_t session = FSessionEpoch;
   if (FEventListener != nullptr) FEventListener->OnLogonReply(SafeStr(replyText), accepted, connectionID);
   if (alive.expired() || session != FSessionEpoch) return;
-  if (connectionID < 1) FDeferredLogoff.Schedule(FTimings.logoffDelayMs, [this] { Disconnect(); });
+  if (connectionID >= 1) return;
+  if (!FDeferredLogoff.Schedule(FTimings.logoffDelayMs, [this] { Disconnect(); })) {
+    // Without its window the delay cannot be kept; the refusal's disconnect still must be.
+    WriteDebugLog(" Disconnect of a refused logon cannot be deferred: disconnecting now.");
+    Disconnect();
+  }
 }
 
 bool TDunmarConnection::AcceptLogon(MTree* tree, const AnsiString& recoveryKey) {
@@ -206,14 +212,14 @@ void TDunmarConnection::LoadPriceDecimalLocators(MTree* tree) {
 
 namespace {
 
-// The decimals of a product from a table; -1 when the table, the key or a
-// value from 0 to 15 is missing.
+// The decimals of a product from a table, its value read as an integer; -1
+// when the table or the key is missing (the INI reader keeps no empty
+// value) or the value is not from 0 to 15.
 int LookUpDecimals(const UiniFile* table, const char* section, const AnsiString& symbol) {
   if (table == nullptr) return -1;
   const AnsiString product = symbol.Length() > 3 ? symbol.SubString(0, 3) : symbol;
   AnsiString value;
   if (table->GetValue(section, SafeStr(product), value) != 1) return -1;
-  if (value.IsEmpty()) return -1;
   const int decimals = value.ToInt();
   if (decimals < 0 || decimals > kMaxPriceDecimals) return -1;  // no price has such decimals
   return decimals;
@@ -225,13 +231,13 @@ int TDunmarConnection::GetPriceDecimals(int market, int session, const AnsiStrin
   if (market == 0) {
     const int decimals = LookUpDecimals(FFutPriceDecimals.get(), kFuturesSection, symbol);
     if (decimals >= 0) return decimals;
-    WriteDebugLog(" *** Can not find price decimal locator for Futures Symbol:%s. ***", SafeStr(symbol));
+    WriteDebugLog(" *** Can not find price decimal locator for Futures Symbol:%s. ***", EscapeControl(symbol).c_str());
     return 2;
   }
   if (market == 1) {
     const int decimals = LookUpDecimals(FOptPriceDecimals.get(), kOptionsSection, symbol);
     if (decimals >= 0) return decimals;
-    WriteDebugLog(" *** Can not find price decimal locator for Options Symbol:%s. ***", SafeStr(symbol));
+    WriteDebugLog(" *** Can not find price decimal locator for Options Symbol:%s. ***", EscapeControl(symbol).c_str());
     return 3;
   }
   return session == 4 ? 4 : 2;

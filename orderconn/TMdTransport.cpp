@@ -2,9 +2,11 @@
 
 #include "foundation/log/Log.h"
 #include "foundation/bus/MApp.h"
+#include "foundation/bus/MAppListener.h"
 #include "foundation/bus/MWinApp.h"
 #include "messages/TMdMessage.h"
 #include "orderconn/TThreadApp.h"
+#include "platform/win/WinUser.h"
 
 namespace UFC {
 
@@ -15,6 +17,7 @@ TMdTransport::TMdTransport(HINSTANCE instance, MAppListener* listener, const cha
     app_ = std::make_unique<MApp>(kBusPort, kQueueFrames);
   app_->SetApplicationName(applicationName != nullptr ? applicationName : "");
   app_->SetListener(listener);
+  listener_ = listener;
   pump_ = std::make_unique<TThreadApp>(app_.get());
   if (!pump_->WaitRunning(kPumpStartMs)) WriteLog(" MApp message pump did not start in time.");
 }
@@ -25,7 +28,25 @@ TMdTransport::~TMdTransport() {
   app_.reset();
 }
 
+void TMdTransport::ReportConnectFailed() {
+  // The road of every status: posted to the client's thread when the bus
+  // client is window-marshalled, called at once otherwise.
+  if (auto* windowed = dynamic_cast<MWinApp*>(app_.get()); windowed != nullptr && windowed->Window() != nullptr) {
+    if (PostMessage(windowed->Window(), MWinApp::kMsgStatus, reinterpret_cast<WPARAM>(windowed),
+                    static_cast<LPARAM>(MApp::kStatusConnect)))
+      return;
+  }
+  if (listener_ != nullptr) listener_->OnStatus(MApp::kStatusConnect);
+}
+
 int TMdTransport::Connect(const char* host, int port) {
+  if (app_->IsRunning() != 1) {
+    // The bus client refuses to connect without its pump; the client must
+    // hear of it as of any failed connect, not only from the result.
+    WriteLog(" MApp message pump is not running: connect failed.");
+    ReportConnectFailed();
+    return 0;
+  }
   Disconnect();
   WriteDebugLog(" MApp->SetHost( %s )", host != nullptr ? host : "");
   app_->SetHost(host != nullptr ? host : "");

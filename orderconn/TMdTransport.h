@@ -33,7 +33,9 @@ class TMdTransport {
   TMdTransport& operator=(const TMdTransport&) = delete;
   virtual ~TMdTransport();
 
-  // Disconnects first when connected; the bus client's connect result.
+  // Disconnects first when connected; the bus client's connect result. A
+  // pump that is not running (it did not start in time, or was stopped)
+  // fails the connect with the status of a failed connect (5).
   int Connect(const char* host, int port);
   // Nothing when not connected.
   void Disconnect();
@@ -45,6 +47,9 @@ class TMdTransport {
   int IsConnected() const;
 
  private:
+  void ReportConnectFailed();
+
+  MAppListener* listener_ = nullptr;  // the core; not owned
   std::unique_ptr<MApp> app_;
   std::unique_ptr<TThreadApp> pump_;
 };

@@ -309,7 +309,11 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
     int lastProduced = -1;  // no block yet
     for (;;) {
       unsigned char lengthBytes[4];
-      if (ReadFully(*source, lengthBytes, 4) < 4) break;  // 0 to 3 trailing bytes end the blocks
+      const int got = ReadFully(*source, lengthBytes, 4);
+      if (got == 0) break;
+      // The store ends with the one block shorter than a chunk: nothing
+      // follows it, and no block holds more than a chunk.
+      if (got < 4 || (lastProduced >= 0 && lastProduced < kProtectedChunkSize)) Fail(kDamaged);
       const uint32_t length = GetLittleEndian32(lengthBytes);
       if (length < 4 || length > static_cast<uint32_t>(kProtectedBlockBufferSize)) Fail(kInflateFailed);
       const int blockLength = static_cast<int>(length);
@@ -317,6 +321,7 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
       const UFC::CompressedData compressed(blockLength, block.data());
       int produced = kProtectedOutputCapacity;
       if (!compressed.Uncompress(output.data(), produced)) Fail(kInflateFailed);
+      if (produced > kProtectedChunkSize) Fail(kDamaged);
       WriteAll(*target, output.data(), produced);
       lastProduced = produced;
     }

@@ -15,6 +15,8 @@
 // event arrived within the time limit, 1 otherwise, 2 for bad arguments.
 #include "DemoClient.h"
 
+#include "platform/core/CheckedFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,11 +81,21 @@ int main(int argc, char** argv) {
   if (!kestrinLog.empty()) {
     // Our lines keep the original standard output; the process's descriptor 1,
     // where the library echoes, goes to the file.
+    // Never through a link, never waiting on a FIFO or device: only a
+    // regular file is truncated, and a refused one keeps its bytes.
+    const platform::CheckedFile log =
+        platform::OpenCheckedFile(kestrinLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600, platform::FileRule{});
+    if (log.fd < 0) {
+      std::fprintf(stderr, "dunmar_client: cannot write %s: it %s\n", kestrinLog.c_str(),
+                   platform::CheckedFileError(log).c_str());
+      return 2;
+    }
+    const int fd = log.fd;
     const int saved = ::dup(1);
-    const int fd = ::open(kestrinLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     std::FILE* out = saved >= 0 ? ::fdopen(saved, "w") : nullptr;
-    if (fd < 0 || out == nullptr) {
+    if (out == nullptr) {
       std::fprintf(stderr, "dunmar_client: cannot write %s\n", kestrinLog.c_str());
+      ::close(fd);
       return 2;
     }
     std::fflush(stdout);

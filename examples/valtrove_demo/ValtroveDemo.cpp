@@ -1,7 +1,9 @@
 // The real Valtrove window with the simulated card (behind the real card
 // library) and the simulated PIN library, in a temporary setting that
 // scripts/valtrove-demo prepares: a small window beside it inserts another
-// card or removes it. For trying the tool; never install these stand-ins.
+// card or removes it. valtrove_demo_pcsc puts the card into vpcd's reader
+// under a real pcscd instead (scripts/valtrove-demo --pcsc). For trying the
+// tool; never install these stand-ins.
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
@@ -9,13 +11,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cardmods/Vexfold/Vexfold.h"
 #include "platform/vcl/TRegistry.h"
 #include "testing/sigvane/SigvaneSim.h"
+#include "testing/tolcard-virtual/VirtualCard.h"
 #include "testing/tolcard/TolcardSim.h"
 #include "tool/ProtectedFile.h"
 #include "tool/forms/TPasswordForm.h"
@@ -23,22 +28,34 @@
 
 namespace {
 
-std::vector<unsigned char> Certificate(unsigned char fill) {
-  std::vector<unsigned char> der = {0x30, 0x82, 0x03, 0xE4};
-  der.insert(der.end(), 996, fill);
-  return der;
-}
+// The reader beside the tool: the simulated vendor library's own, or in
+// valtrove_demo_pcsc vpcd's reader under a real pcscd, holding the virtual
+// card program.
+std::unique_ptr<VirtualCard> g_virtualCard;
+std::string g_reader = "Tolcard Reader 0";
 
-// A card in the reader: its certificate differs by card.
-void InsertCard(unsigned char fill) {
+// A card in the reader: its certificate differs by holder.
+void InsertCard(const char* holder) {
   GPKICardClose();
-  TolcardSim::ResetToOneCard(Certificate(fill));
+  TolcardSim::Reset();
+  if (g_virtualCard) {
+    VirtualCard::Options options;
+    options.holder = holder;
+    if (!g_virtualCard->Insert(options)) std::fprintf(stderr, "valtrove_demo: %s\n", g_virtualCard->Error().c_str());
+  }
+  const size_t slot = TolcardSim::AddCard(g_reader, TolcardCard::CitizenCard(holder, "TCA01"));
+  if (g_virtualCard) TolcardSim::BindSlotToReader(slot, g_reader);
 }
 
 void RemoveCard() {
   GPKICardClose();
+  if (g_virtualCard) {
+    // The slot stays; the reader reports the card gone.
+    if (!g_virtualCard->Remove()) std::fprintf(stderr, "valtrove_demo: %s\n", g_virtualCard->Error().c_str());
+    return;
+  }
   TolcardSim::Reset();
-  TolcardSim::AddSlot("Tolcard Reader 0", false);
+  TolcardSim::AddSlot(g_reader, false);
 }
 
 QWidget* CardControl(QLabel*& state) {
@@ -55,11 +72,11 @@ QWidget* CardControl(QLabel*& state) {
     row->addWidget(b);
   };
   add("插入我的卡片", [state] {
-    InsertCard(0x11);
+    InsertCard("mine");
     state->setText(QString::fromUtf8("卡片: 我的卡片 (PIN 123456)"));
   });
   add("插入另一張卡片", [state] {
-    InsertCard(0x22);
+    InsertCard("other");
     state->setText(QString::fromUtf8("卡片: 另一張卡片 (PIN 123456)"));
   });
   add("取出卡片", [state] {
@@ -82,7 +99,19 @@ int main(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--sample") == 0 && i + 1 < argc) samples.push_back(argv[++i]);
   }
   QApplication app(argc, argv);
-  InsertCard(0x11);
+#if VALTROVE_DEMO_REAL_PCSC
+  const char* port = std::getenv("QX_VPCD_PORT");
+  const char* reader = std::getenv("QX_VPCD_READER");
+  if (port == nullptr || reader == nullptr) {
+    const char* why = std::getenv("QX_PCSC_UNAVAILABLE");
+    std::fprintf(stderr, "valtrove_demo: no pcscd with vpcd's reader (%s); run scripts/valtrove-demo --pcsc\n",
+                 why != nullptr ? why : "not started through scripts/pcscd-for-tests");
+    return 1;
+  }
+  g_reader = reader;
+  g_virtualCard = std::make_unique<VirtualCard>(TOLCARD_VIRTUAL_CARD_PROGRAM, std::atoi(port), g_reader);
+#endif
+  InsertCard("mine");
   SigvaneSim::Reset();
   SigvaneSim::SetPin("123456");
   if (!install.isEmpty()) {
@@ -104,5 +133,7 @@ int main(int argc, char** argv) {
   });
   delete control;
   GPKICardClose();
+  TolcardSim::Reset();
+  g_virtualCard.reset();
   return rc;
 }

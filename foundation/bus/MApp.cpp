@@ -8,6 +8,7 @@
 #include "foundation/io/FileException.h"
 #include "foundation/io/FileStream.h"
 #include "foundation/log/Log.h"
+#include "foundation/log/EscapeControl.h"
 #include "foundation/bus/MAppListener.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/bus/MessageListener.h"
@@ -18,9 +19,12 @@
 #include "foundation/io/SocketException.h"
 #include "foundation/system/TimeUtil.h"
 #include "foundation/bus/UnregistMessage.h"
+#include "platform/core/CheckedFile.h"
+#include "platform/core/ModuleFile.h"
 #include "platform/win/ShellApi.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,6 +45,13 @@ constexpr int kSocketBufferBytes = 1048576;
 constexpr const char* kPeerEnded = "the connection has been gracefully closed";
 // The offline queue file holds what the application could not send: its own.
 constexpr int kQueueFileMode = 0600;
+constexpr const char* kQueueSuffix = ".que";
+constexpr size_t kFileNameMax = NAME_MAX;
+constexpr const char* kBrokerProgram = "qarn";
+
+// An address in whatever module this code is linked into (the program, or a
+// library such as libKestrin.so): the broker is looked for beside it.
+void ModuleAnchor() {}
 
 }  // namespace
 
@@ -70,17 +81,37 @@ void MApp::Shutdown() {
 }
 
 void MApp::StartBroker() {
-  const char* folder = std::getenv("QARNLIB_PATH");
-  ShellExecute(nullptr, "open", "qarn", nullptr, folder != nullptr && folder[0] != '\0' ? folder : ".", SW_HIDE);
+  // Never the working folder by default: anyone who can write there could
+  // plant a program that we would run as ourselves.
+  const char* configured = std::getenv("QARNLIB_PATH");
+  const std::string folder =
+      configured != nullptr && configured[0] != '\0' ? std::string(configured) : BrokerFolder();
+  if (folder.empty()) {
+    WriteLog(" Broker not started: the folder of this module is unknown.");
+    return;
+  }
+  std::string refusal;
+  const intptr_t code = reinterpret_cast<intptr_t>(
+      ShellExecute(nullptr, "open", kBrokerProgram, nullptr, folder.c_str(), SW_HIDE, &refusal));
+  // A missing broker shows only as a failed connect, as it always did.
+  if (code <= 32 && code != SE_ERR_FNF) {
+    WriteLog(" Broker [%s/%s] not started: %s.", EscapeControl(folder).c_str(), kBrokerProgram, refusal.c_str());
+  }
 }
+
+std::string MApp::BrokerFolder() { return platform::ModuleFolderOf(reinterpret_cast<const void*>(&ModuleAnchor)); }
 
 void MApp::SetApplicationName(const AnsiString& name) {
   const std::string text = SafeStr(name);
   if (text.find('/') != std::string::npos || text.find("..") != std::string::npos) {
-    throw FileException(" Application name [" + text + "] cannot name a queue file in the current folder.");
+    throw FileException(" Application name [" + EscapeControl(text) +
+                        "] cannot name a queue file in the current folder.");
+  }
+  if (text.size() + std::strlen(kQueueSuffix) > kFileNameMax) {
+    throw FileException(" Application name [" + EscapeControl(text, 64) + "] is too long to name a queue file.");
   }
   name_ = name;
-  queuePath_ = GetCurrentDir() + "/" + name_ + ".que";
+  queuePath_ = GetCurrentDir() + "/" + name_ + kQueueSuffix;
 }
 
 int MApp::IsConnected() const { return socket_ != nullptr && socket_->IsConnected(); }
@@ -325,8 +356,8 @@ void MApp::CallListener(MSubscriber* subscriber, DataMessage* frame) {
   try {
     frame->GetTree(tree);
   } catch (const Exception& e) {
-    WriteLog(" Drop a malformed data message [%s.%s]:%s", SafeStr(frame->Subject()), SafeStr(frame->Object()),
-             e.what());
+    WriteLog(" Drop a malformed data message [%s.%s]:%s", EscapeControl(frame->Subject()).c_str(),
+             EscapeControl(frame->Object()).c_str(), e.what());
     return;
   }
   static const AnsiString kSenderNode("_IP");  // made once, not per delivery
@@ -338,7 +369,8 @@ void MApp::Deliver(DataMessage* frame) {
   std::unique_ptr<DataMessage> owned(frame);
   MSubscriber* subscriber = FindSubscriber(frame->Subject(), frame->Object());
   if (subscriber == nullptr) {
-    WriteDebugLog(" Can't find the subscriber[%s.%s].", SafeStr(frame->Subject()), SafeStr(frame->Object()));
+    WriteDebugLog(" Can't find the subscriber[%s.%s].", EscapeControl(frame->Subject()).c_str(),
+                  EscapeControl(frame->Object()).c_str());
   } else {
     CallListener(subscriber, frame);
   }
@@ -425,11 +457,28 @@ void MApp::Stop() {
 void MApp::OpenQueueFile() {
   resender_.reset();  // at most one replay at a time; never joined under the file lock
   if (queuePath_.IsEmpty()) return;  // never named: no queue file, stores are dropped
+  // Its frames are replayed as this application's own: only a file that no
+  // one else could have planted or written is used.
+  platform::FileRule rule;
+  rule.ownedByUser = true;
+  rule.notWritableByOthers = true;
+  rule.singleLink = true;
   bool pending = false;
   {
     std::scoped_lock lock(queueFileMutex_);
     queueFile_.reset();
-    queueFile_ = std::make_unique<FileStream>(SafeStr(queuePath_), O_RDWR | O_CREAT | O_CLOEXEC, kQueueFileMode);
+    const platform::CheckedFile file =
+        platform::OpenCheckedFile(SafeStr(queuePath_), O_RDWR | O_CREAT, kQueueFileMode, rule);
+    if (file.fd < 0) {
+      if (file.refusal == platform::FileRefusal::Failed) {
+        throw FileException(std::string("File Exception: Open file ") + SafeStr(queuePath_) + " failed.");
+      }
+      // The connection stands without an offline queue: stores are dropped.
+      WriteLog(" Offline queue file [%s] not used: it %s.", EscapeControl(queuePath_).c_str(),
+               platform::FileRefusalText(file.refusal));
+      return;
+    }
+    queueFile_ = std::make_unique<FileStream>(file.fd, SafeStr(queuePath_));
     pending = queueFile_->Size() > 0;
   }
   if (pending) resender_ = std::make_unique<MessageResender>(this);
@@ -458,9 +507,8 @@ void MApp::Resend(const std::atomic<bool>* cancel) {
       ++sent;
       SleepMs(10);
     }
-    queueFile_.reset();
-    queueFile_ = std::make_unique<FileStream>(SafeStr(queuePath_), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC,
-                                              kQueueFileMode);
+    // The file that was replayed, never whatever its name points to by now.
+    queueFile_->Truncate();
   } catch (const SocketException&) {
     return;  // sent again, whole, after the next connect
   } catch (const Exception& e) {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace UFC {
@@ -92,6 +93,10 @@ class MApp : public SocketClientListener {
   void OnDisconnect(PClientSocket* socket) override;
   int OnReceive(PClientSocket* socket) override;
   void OnIdle(PClientSocket* socket) override;
+
+  // Where the broker program is looked for when QARNLIB_PATH is not set: the
+  // folder of the program or library that holds the bus client.
+  static std::string BrokerFolder();
 
   // Frames waiting in the receive queue (for tests and diagnostics).
   int QueuedCount() const { return queue_.Count(); }

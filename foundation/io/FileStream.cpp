@@ -16,6 +16,8 @@ FileStream::FileStream(const char* path, int flags, int mode) {
   path_ = path;
 }
 
+FileStream::FileStream(int fd, const char* path) : fd_(fd), path_(SafeStr(path)) {}
+
 FileStream::~FileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -63,6 +65,13 @@ int FileStream::Size() {
 }
 
 void FileStream::Commit() { ::fsync(fd_); }
+
+void FileStream::Truncate() {
+  if (::ftruncate(fd_, 0) != 0) {
+    throw FileException(std::string("File Exception: Truncate file ") + SafeStr(path_) + " failed.");
+  }
+  Seek(0, 0);
+}
 
 void FileStream::Close() {
   if (fd_ < 0) return;

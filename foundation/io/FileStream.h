@@ -10,6 +10,8 @@ class FileStream : public PStream {
  public:
   // Raises FileException "File Exception: Open file <path> failed.".
   FileStream(const char* path, int flags, int mode = 0644);
+  // Takes over an open descriptor (closed with the stream); path is for messages.
+  FileStream(int fd, const char* path);
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
   ~FileStream() override;
@@ -22,6 +24,8 @@ class FileStream : public PStream {
   int Size() override;
   // Flushes the file to the disk.
   void Commit();
+  // Empties the file and goes to its start; raises FileException on failure.
+  void Truncate();
   // Closes the handle now, raising FileException when the system reports a
   // failure (a write that could not be completed may only show here).
   void Close();

@@ -1,19 +1,53 @@
 #include "foundation/io/FileStreamEx.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 
 #include "foundation/io/FileException.h"
+#include "platform/core/CheckedFile.h"
 
 namespace UFC {
 
-FileStreamEx::FileStreamEx(const char* path, const char* mode, int flush) : flush_(flush) {
-  if (path != nullptr && mode != nullptr) {
-    // "e": close on exec, so started programs do not inherit the file.
-    const std::string m = std::string(mode) + "e";
-    file_ = std::fopen(path, m.c_str());
+namespace {
+
+// The open flags of an fopen mode ("r", "w", "a", each with "+" and "b").
+bool FlagsOfMode(const char* mode, int& flags) {
+  const bool update = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r':
+      flags = update ? O_RDWR : O_RDONLY;
+      return true;
+    case 'w':
+      flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      return true;
+    case 'a':
+      flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      return true;
+    default:
+      return false;
   }
+}
+
+}  // namespace
+
+FileStreamEx::FileStreamEx(const char* path, const char* mode, int flush) : flush_(flush) {
+  const std::string failed = std::string("File Exception: Open file ") + SafeStr(path) + " failed";
+  int flags = 0;
+  if (path == nullptr || mode == nullptr || !FlagsOfMode(mode, flags)) throw FileException(failed + ".");
+  // The path comes from a caller: never through a link, never waiting on a
+  // FIFO or device, and only a regular file (a refused one keeps its bytes).
+  const platform::CheckedFile file = platform::OpenCheckedFile(path, flags, 0666, platform::FileRule{});
+  if (file.fd < 0) {
+    if (file.refusal == platform::FileRefusal::Failed) throw FileException(failed + ".");
+    throw FileException(failed + ": it " + platform::FileRefusalText(file.refusal) + ".");
+  }
+  file_ = ::fdopen(file.fd, mode);
   if (file_ == nullptr) {
-    throw FileException(std::string("File Exception: Open file ") + SafeStr(path) + " failed.");
+    ::close(file.fd);
+    throw FileException(failed + ".");
   }
   path_ = path;
 }

@@ -9,8 +9,10 @@ namespace UFC {
 // Stream over a buffered run-time library stream (the log file).
 class FileStreamEx : public PStream {
  public:
-  // mode as for fopen ("a+", "w"); flush 1 flushes after every write.
-  // Raises FileException "File Exception: Open file <path> failed.".
+  // mode as for fopen ("a+", "w"); flush 1 flushes after every write. Only a
+  // regular file reached without a link is opened, and opening never waits.
+  // Raises FileException "File Exception: Open file <path> failed.", with
+  // the reason before the point when the file was refused.
   FileStreamEx(const char* path, const char* mode, int flush = 0);
   FileStreamEx(const FileStreamEx&) = delete;
   FileStreamEx& operator=(const FileStreamEx&) = delete;

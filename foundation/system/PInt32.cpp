@@ -4,6 +4,7 @@
 
 #include "foundation/io/FileUtil.h"
 #include "foundation/log/Log.h"
+#include "foundation/log/EscapeControl.h"
 #include "foundation/io/ShareMenException.h"
 
 namespace UFC {
@@ -29,10 +30,14 @@ void PInt32::Attach(const AnsiString& name) {
   AnsiString path;
   path.Format("%s/%s", kFolder, SafeStr(name));
   MakeDir(kFolder);  // an existing folder is fine
-  switch (file_.Open(path.c_str(), sizeof(int32_t))) {
+  platform::FileRefusal refusal = platform::FileRefusal::None;
+  switch (file_.Open(path.c_str(), sizeof(int32_t), &refusal)) {
     case platform::SharedFileStep::None:
       break;
     case platform::SharedFileStep::Open:
+      if (refusal != platform::FileRefusal::None && refusal != platform::FileRefusal::Failed)
+        WriteLog(" Counter file [%s] not used: it %s.", EscapeControl(path).c_str(),
+                 platform::FileRefusalText(refusal));
       throw ShareMenException(-1);
     case platform::SharedFileStep::Size:
       throw ShareMenException(-2);

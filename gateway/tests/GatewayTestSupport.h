@@ -141,6 +141,15 @@ class GatewayFixture : public ::testing::Test {
     return c;
   }
 
+  // Logs the user on under `key` from a client of its own (kept until the
+  // test ends); the reply's CID, or 0 without a reply.
+  int32_t LogOnSession(const std::string& key, const std::string& id, const std::string& password) {
+    sessions_.push_back(Client({{"OG.ADMIN", key}}));
+    PlainClient& c = *sessions_.back();
+    if (!c.Publish("OG.ADMIN", key, LogonCommand(id, password)) || !c.WaitCount(1)) return 0;
+    return c.Received()[0].Int("CID");
+  }
+
   // The broker takes one connection's frames in order, so once a probe that
   // `c` publishes reaches another client, the registrations `c` sent at its
   // acknowledgement are in effect and nothing published from then on misses
@@ -158,6 +167,7 @@ class GatewayFixture : public ::testing::Test {
     return false;
   }
   int probes_ = 0;
+  std::vector<std::unique_ptr<PlainClient>> sessions_;
 
   bustest::TempDir dir_;
   std::unique_ptr<bustest::QarnProcess> qarn_;

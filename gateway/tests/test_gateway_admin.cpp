@@ -76,9 +76,10 @@ TEST_F(GatewayAdminTest, WrongPasswordOrUnknownUserIsRefusedWithCidZeroAndAText)
 TEST_F(GatewayAdminTest, JournalKeepsEachCommandsFieldsInOrderAndLogsNeverShowThePassword) {
   StartSimulator();
   auto c = Session("A1@h.5");
+  auto d = Session("A1@h.6");
   const auto before = std::chrono::steady_clock::now();
   Logon(*c, "A1@h.5", "A1", "secret-a1");
-  Logon(*c, "A1@h.5", "A1", "bad-password-123");
+  Logon(*d, "A1@h.6", "A1", "bad-password-123");
   ASSERT_TRUE(sim_->WaitCommands(2, kWait));
   const auto commands = sim_->Commands();
   ASSERT_EQ(commands.size(), 2u);
@@ -101,8 +102,9 @@ TEST_F(GatewayAdminTest, RepliesGoUnderTheRequestsKeyNeverToOtherSessions) {
   StartSimulator();
   auto a = Session("key-a");
   auto b = Session("key-b");
+  auto c = Session("key-c");
   Logon(*a, "key-a", "A1", "secret-a1");
-  Logon(*a, "key-a", "A1", "wrong");
+  Logon(*c, "key-c", "A1", "wrong");
   // b's own reply comes after everything sent to a; nothing else reached b.
   Logon(*b, "key-b", "ADM", "secret-adm");
   const auto got = b->Received();
@@ -217,6 +219,116 @@ TEST_F(GatewayAdminTest, AccountLockIsRecordedForTheSessionsOwnUserOnly) {
   EXPECT_TRUE(log_.Contains("refused"));
 }
 
+TEST_F(GatewayAdminTest, TheLockFollowsOnlyTheLockValueAnythingElseIsRefused) {
+  StartSimulator();
+  auto c = Session("lv");
+  Logon(*c, "lv", "A1", "secret-a1");
+  size_t sent = sim_->CommandCount();
+  auto lock = [&](std::vector<gateway::Field> value) {
+    std::vector<gateway::Field> fields{IntField("CMD", 10005), TextField("ID", "A1")};
+    for (auto& f : value) fields.push_back(std::move(f));
+    ASSERT_TRUE(c->Publish("OG.ADMIN", "lv", fields));
+    ASSERT_TRUE(sim_->WaitCommands(++sent, kWait));
+  };
+  // Neither lock (1) nor unlock (0): refused, whichever state the account is in.
+  const std::vector<std::vector<gateway::Field>> others = {
+      {IntField("LOCK", 2)}, {IntField("LOCK", -1)}, {IntField("LOCK", 256)}, {TextField("LOCK", "0")},
+      {TextField("LOCK", "1")}, {}};
+  lock({IntField("LOCK", 1)});
+  ASSERT_TRUE(sim_->IsLocked("A1"));
+  for (const auto& value : others) {
+    lock(value);
+    EXPECT_TRUE(sim_->IsLocked("A1")) << (value.empty() ? "no LOCK" : value[0].text + std::to_string(value[0].number));
+  }
+  lock({IntField("LOCK", 0)});
+  ASSERT_FALSE(sim_->IsLocked("A1"));
+  for (const auto& value : others) {
+    lock(value);
+    EXPECT_FALSE(sim_->IsLocked("A1")) << (value.empty() ? "no LOCK" : value[0].text + std::to_string(value[0].number));
+  }
+}
+
+TEST_F(GatewayAdminTest, AWrongLogonUnderALiveSessionsKeyEndsNothingAndIsNotAnswered) {
+  StartSimulator();
+  auto c = Session("A1@h.7");
+  const int32_t cid = Logon(*c, "A1@h.7", "A1", "secret-a1").Int("CID");
+  ASSERT_GE(cid, 1);
+  // A wrong password, an unknown user, and another user's right password.
+  for (const auto& [id, password] : std::vector<std::pair<std::string, std::string>>{
+           {"A1", "wrong"}, {"NOBODY", "secret-a1"}, {"ADM", "secret-adm"}})
+    ASSERT_TRUE(c->Publish("OG.ADMIN", "A1@h.7", LogonCommand(id, password)));
+  // Commands are handled in order: an answer to those would come before this one's.
+  ASSERT_TRUE(c->Publish("OG.ADMIN", "A1@h.7",
+                         {IntField("CMD", 10003), TextField("BEGINTIME", "000000"), IntField("TYPE", 2),
+                          IntField("MARKET", 4), IntField("CID", cid), TextField("ID", "A1"), IntField("ADMIN", 0)}));
+  ASSERT_TRUE(c->WaitCount(2));
+  const auto got = c->Received();
+  EXPECT_EQ(got[1].Int("CMD"), 10004) << "the session's owner was sent " << got[1].Text("MSG");
+  const auto sessions = sim_->Sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].key, "A1@h.7");
+  EXPECT_EQ(sessions[0].user, "A1");
+  EXPECT_EQ(sessions[0].cid, cid);
+  EXPECT_TRUE(log_.Contains("recover (10003) of user [A1]: 0 report(s) replayed"));
+  EXPECT_TRUE(log_.Contains("ignored"));
+  // The owner may still log on again under its key.
+  const BusMessage again = Logon(*c, "A1@h.7", "A1", "secret-a1");
+  EXPECT_GE(again.Int("CID"), 1);
+  EXPECT_EQ(sim_->Sessions().size(), 1u);
+}
+
+TEST_F(GatewayAdminTest, SessionsAreBoundedPerUserSoOneUserCannotPushOthersOut) {
+  gateway::GatewayOptions options;
+  options.maxSessionsPerUser = 3;
+  options.maxSessions = 8;
+  options.users = {{"A1", "secret-a1", 0}, {"ADM", "secret-adm", 1}};
+  for (int i = 0; i < 6; ++i) options.users.push_back({"N" + std::to_string(i), "pw", 0});
+  StartSimulator(options);
+  auto adm = Session("adm");
+  ASSERT_GE(Logon(*adm, "adm", "ADM", "secret-adm").Int("CID"), 1);
+  auto all = Client({{"OG.ADMIN", "all"}});
+  // One user logging on over and over ends only its own oldest sessions.
+  for (int i = 0; i < 10; ++i)
+    ASSERT_TRUE(all->Publish("OG.ADMIN", "a." + std::to_string(i), LogonCommand("A1", "secret-a1")));
+  ASSERT_TRUE(all->WaitCount(10));
+  for (const auto& m : all->Received()) EXPECT_GE(m.Int("CID"), 1);
+  auto keys = [&] {
+    std::vector<std::string> k;
+    for (const auto& s : sim_->Sessions()) k.push_back(s.key);
+    return k;
+  };
+  EXPECT_EQ(keys(), (std::vector<std::string>{"adm", "a.7", "a.8", "a.9"}));
+  // The other user's session still holds: its lock is taken, an ended one's is not.
+  // (Both from the client that hears every reply, which never hears itself.)
+  ASSERT_TRUE(all->Publish("OG.ADMIN", "adm", {IntField("CMD", 10005), TextField("ID", "ADM"), IntField("LOCK", 1)}));
+  ASSERT_TRUE(all->Publish("OG.ADMIN", "a.0", {IntField("CMD", 10005), TextField("ID", "A1"), IntField("LOCK", 1)}));
+  ASSERT_TRUE(sim_->WaitCommands(13, kWait));
+  EXPECT_TRUE(sim_->IsLocked("ADM"));
+  EXPECT_FALSE(sim_->IsLocked("A1"));
+
+  // The whole table holds 8: new users beyond it are refused, nobody is pushed out.
+  for (int i = 0; i < 6; ++i)
+    ASSERT_TRUE(all->Publish("OG.ADMIN", "n." + std::to_string(i), LogonCommand("N" + std::to_string(i), "pw")));
+  ASSERT_TRUE(all->WaitCount(16));
+  auto got = all->Received();
+  for (int i = 0; i < 6; ++i) {
+    const BusMessage& reply = got[10 + static_cast<size_t>(i)];
+    EXPECT_EQ(reply.object, "n." + std::to_string(i));
+    if (i < 4) {
+      EXPECT_GE(reply.Int("CID"), 1) << i;
+    } else {
+      EXPECT_EQ(reply.Int("CID", -1), 0) << i;
+      EXPECT_EQ(reply.Text("MSG"), "Too many sessions on the gateway; logon refused.");
+    }
+  }
+  EXPECT_EQ(keys(), (std::vector<std::string>{"adm", "a.7", "a.8", "a.9", "n.0", "n.1", "n.2", "n.3"}));
+  // A user who has sessions still logs on, giving up its own oldest.
+  ASSERT_TRUE(all->Publish("OG.ADMIN", "a.10", LogonCommand("A1", "secret-a1")));
+  ASSERT_TRUE(all->WaitCount(17));
+  EXPECT_GE(all->Received().back().Int("CID"), 1);
+  EXPECT_EQ(keys(), (std::vector<std::string>{"adm", "a.8", "a.9", "n.0", "n.1", "n.2", "n.3", "a.10"}));
+}
+
 TEST_F(GatewayAdminTest, JournalsAreBoundedButCountEverything) {
   gateway::GatewayOptions options;
   options.journalCapacity = 3;
@@ -268,7 +380,11 @@ TEST_F(GatewayAdminTest, MalformedCommandsAreJournalledAndAnsweredSafely) {
   ASSERT_TRUE(c->Publish("OG.ADMIN", "m", {IntField("CMD", 10001)}));
   ASSERT_TRUE(c->WaitCount(1));
   EXPECT_EQ(c->Received()[0].Int("CID", -1), 0);
+  // The commands are handled in order: once the fourth is journalled the
+  // first three have published all they ever will, and the fourth's one
+  // refusal is journalled as it goes out. Wait for it, not for the client.
   ASSERT_TRUE(sim_->WaitCommands(4, kWait));
+  ASSERT_TRUE(sim_->WaitPublished(1, kWait));
   EXPECT_EQ(sim_->PublishedCount(), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -102,6 +103,49 @@ TEST_F(GatewayProgramTest, RefusesAUsersFileOthersCanReadAndBadArguments) {
     GatewayProcess bad(dir_.Path(), args);
     EXPECT_EQ(bad.WaitExit(20s), 2);
   }
+}
+
+TEST_F(GatewayProgramTest, FilesThatAreNotPlainFilesOfOursAreRefusedAtOnceNeverFollowedOrWaitedOn) {
+  const std::string users = UsersFile(0600);
+  const std::string good = dir_.Path() + "/good.port";
+  std::ofstream(good) << port_ << "\n";
+  chmod(good.c_str(), 0644);
+  const std::string fifo = dir_.Path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = dir_.Path() + "/link.port";
+  ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
+  const std::string shared = dir_.Path() + "/shared.port";
+  std::ofstream(shared) << port_ << "\n";
+  chmod(shared.c_str(), 0666);
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  std::vector<Case> cases = {
+      {{"--users", users, "--port-file", fifo}, "is not a regular file"},
+      {{"--users", users, "--port-file", "/dev/null"}, "is not a regular file"},
+      {{"--users", users, "--port-file", link}, "is a symbolic link"},
+      {{"--users", users, "--port-file", shared}, "writable by others"},
+      {{"--users", users, "--port-file", dir_.Path()}, "is not a regular file"},
+      {{"--users", fifo, "--port", std::to_string(port_)}, "is not a regular file"},
+      {{"--users", "/dev/null", "--port", std::to_string(port_)}, "is not a regular file"},
+  };
+  if (geteuid() == 0) {  // only root can give a file to another user
+    const std::string foreign = dir_.Path() + "/foreign.port";
+    std::ofstream(foreign) << port_ << "\n";
+    chmod(foreign.c_str(), 0644);
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    cases.push_back({{"--users", users, "--port-file", foreign}, "is not owned by this user"});
+  }
+  for (const auto& tc : cases) {
+    GatewayProcess gw(dir_.Path(), tc.args);
+    EXPECT_EQ(gw.WaitExit(20s), 1) << tc.args[3] << ": " << gw.Log();
+    EXPECT_NE(gw.Log().find(tc.error), std::string::npos) << gw.Log();
+  }
+  std::ifstream in(good);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, std::to_string(port_)) << "the link's target is left as it was";
 }
 
 }  // namespace

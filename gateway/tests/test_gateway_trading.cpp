@@ -66,12 +66,16 @@ struct Run {
 };
 
 Run Send(GatewayTrading& t, const std::string& subject, const std::string& object, const std::string& record,
-         int32_t nid, bool locked = false, const std::string& script = "") {
+         int32_t nid, AccountState account, const std::string& script = "") {
   Run r;
   r.order = t.Decode(OrderMessage(subject, object, record, nid));
   r.order.directives = r.order.data.empty() ? script : r.order.data;
-  r.answers = t.Answer(r.order, OrderDirectives::Parse(r.order.directives), locked);
+  r.answers = t.Answer(r.order, OrderDirectives::Parse(r.order.directives), account);
   return r;
+}
+Run Send(GatewayTrading& t, const std::string& subject, const std::string& object, const std::string& record,
+         int32_t nid, bool locked = false, const std::string& script = "") {
+  return Send(t, subject, object, record, nid, locked ? AccountState::kLocked : AccountState::kOpen, script);
 }
 
 TEST(OrderDirectives, ParsesEachDirectiveAndIgnoresTheClientsOwnText) {
@@ -178,7 +182,7 @@ TEST(GatewayDecode, RecordsItCannotReadAreRefusedWith94NeverAnsweredWithGarbage)
     m.object = "A1";
     m.fields = tc.fields;
     auto o = t.Decode(m);
-    const auto answers = t.Answer(o, {}, false);
+    const auto answers = t.Answer(o, {}, AccountState::kOpen);
     if (o.decoded) {  // the all-NUL record fits its layout; it is answered like any other
       EXPECT_FALSE(answers.empty());
       continue;
@@ -204,7 +208,7 @@ TEST(GatewayDecode, RecordsItCannotReadAreRefusedWith94NeverAnsweredWithGarbage)
   m.object = "A1";
   m.fields = {TextField("ORDER", FuturesOrder("01"))};
   auto o = t.Decode(m);
-  EXPECT_TRUE(t.Answer(o, {}, false).empty());
+  EXPECT_TRUE(t.Answer(o, {}, AccountState::kOpen).empty());
 }
 
 TEST(GatewayAnswerTest, NewFuturesOrderGetsAnEchoingConfirmAndAFullFill) {
@@ -306,6 +310,88 @@ TEST(GatewayAnswerTest, ALockedUserIsRefusedWith91WhateverTheKind) {
   auto tse = Send(t, "TO.TSE", "A1", TseOrder(23001, "02"), 41, true);
   ASSERT_EQ(tse.answers.size(), 1u);
   EXPECT_EQ(Decoded(23004, Record(tse.answers[0]))["StatusCode"], "91");
+}
+
+TEST(GatewayAnswerTest, AUserWithoutASessionIsRefused93InTheReplyLayoutOfEveryKindAndNothingChanges) {
+  GatewayTrading t;
+  auto placed = Send(t, "TO.DMX.FUT", "A1,NOFILL", FuturesOrder("01"), 41);
+  const std::string id = Decoded(21002, Record(placed.answers[0]))["OrderID"];
+  ASSERT_EQ(t.Leaves("A1", kFutures, id), 3);
+  const std::string quote = L().Render(22008, {{"FunctionCode", "1"}, {"Symbol", "TXO12000L6"}, {"BidPrice", "10500"},
+                                               {"BidQty", "2"}});
+  const struct {
+    const char* label;
+    const char* subject;
+    std::string record;
+    int32_t nid;
+    int reply;  // the confirm layout; 0 for a PATS body
+  } cases[] = {
+      {"new order", "TO.DMX.FUT", FuturesOrder("01"), 41, 21002},
+      {"cancel", "TO.DMX.FUT", FuturesOrder("03", id, 0), 42, 21002},
+      {"replace", "TO.DMX.FUT", FuturesOrder("02", id, 1), 43, 21002},
+      {"status request", "TO.DMX.FUT", FuturesOrder("05", id, 0), 47, 21002},
+      {"stock order", "TO.TSE", TseOrder(23001, "01"), 41, 23004},
+      {"quote", "TO.DMX.OPT", quote, 44, 22009},
+      {"quote request", "TO.DMX.OPT", L().Render(22006, {{"Symbol", "TXO12000L6"}}), 46, 22007},
+      {"PATS order", "TO.PATS", "cmd=0|oid=|acc=ACC1|sym=ES|qty=2|px=1.5|bs=B|", 41, 0},
+      {"undecodable record", "TO.DMX.FUT", "garbage", 41, 0},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.label);
+    auto r = Send(t, tc.subject, "A1,FILLS=1/1;DUP", tc.record, tc.nid, AccountState::kNoSession);
+    ASSERT_EQ(r.answers.size(), 1u) << "one refusal, no fill";
+    EXPECT_EQ(r.answers[0].subject.rfind("CONFIRM.", 0), 0u) << r.answers[0].subject;
+    EXPECT_EQ(r.answers[0].object, "A1");
+    EXPECT_EQ(r.order.answer.rfind("refused 93", 0), 0u) << r.order.answer;
+    const std::string rec = Record(r.answers[0]);
+    if (tc.reply != 0) {
+      EXPECT_EQ(rec.size(), static_cast<size_t>(L().LineLength(tc.reply))) << rec;
+      EXPECT_EQ(Decoded(tc.reply, rec)["StatusCode"], "93") << rec;
+      EXPECT_EQ(FieldOf(r.answers[0], "MSG")->text, "Account Executive not found");
+    } else if (std::string(tc.subject) == "TO.PATS") {
+      EXPECT_NE(rec.find("cd=0093|"), std::string::npos) << rec;
+    } else {
+      EXPECT_EQ(rec.substr(12, 2), "93") << rec;
+    }
+  }
+  EXPECT_EQ(t.Leaves("A1", kFutures, id), 3) << "the cancel and the replace changed nothing";
+  EXPECT_EQ(t.Leaves("A1", kFutures, "00002"), -1) << "no order was booked";
+  for (const auto& tc : cases) {  // were they sent, none would be kept for recovery
+    auto r = Send(t, tc.subject, "A1", tc.record, tc.nid, AccountState::kNoSession);
+    for (const auto& a : r.answers) t.Remember(a);
+  }
+  RecoverQuery all;
+  all.user = "A1";
+  EXPECT_EQ(t.Replay(all).size(), 0u);
+}
+
+TEST(GatewayAnswerTest, LendingSessionFillsCarryThePriceInTheDecimalsTheFillIsReadWith) {
+  GatewayTrading t;
+  // Session 4 orders carry 4 decimals; their fills ("EXCD" 0) are read with 2.
+  const struct {
+    const char* subject;
+    int render, confirm, fill;
+    const char* price;
+    const char* confirmPrice;
+    const char* fillPrice;
+  } cases[] = {
+      {"TO.TSE", 23010, 23011, 23007, "580500", "0580500", "005805"},
+      {"TO.OTC", 24008, 24009, 24007, "580500", "0580500", "005805"},
+      {"TO.TSE", 23010, 23011, 23007, "580550", "0580550", "005806"},  // to the nearest, halves up
+      {"TO.TSE", 23010, 23011, 23007, "580549", "0580549", "005805"},
+      {"TO.TSE", 23010, 23011, 23007, "9999999", "9999999", "100000"},
+      {"TO.TSE", 23001, 23004, 23007, "5805", "005805", "005805"},  // session 0: as it is
+      {"TO.OTC", 24002, 24005, 24007, "5805", "005805", "005805"},  // session 1: as it is
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(std::to_string(tc.render) + " " + tc.price);
+    const std::string order = L().Render(tc.render, {{"FunctionCode", "01"}, {"Account", "7654321"}, {"Symbol", "2330"},
+                                                     {"Price", tc.price}, {"Qty", "2"}, {"Side", "B"}});
+    auto r = Send(t, tc.subject, "S1", order, 41);
+    ASSERT_EQ(r.answers.size(), 2u);
+    EXPECT_EQ(Decoded(tc.confirm, Record(r.answers[0]))["Price"], tc.confirmPrice);
+    EXPECT_EQ(Decoded(tc.fill, Record(r.answers[1]))["Price"], tc.fillPrice);
+  }
 }
 
 TEST(GatewayAnswerTest, DirectivesShapeTheAnswers) {

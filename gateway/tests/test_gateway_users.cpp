@@ -84,9 +84,22 @@ TEST_F(UsersFileTest, OnlyAnOwnerOnlyRegularFileIsRead) {
   }
   const std::string link = dir_ + "/link";
   ASSERT_EQ(symlink(Write("target", 0600).c_str(), link.c_str()), 0);
-  EXPECT_THROW(LoadUsersFile(link), UsersFileError);
-  EXPECT_THROW(LoadUsersFile(dir_), UsersFileError);
-  EXPECT_THROW(LoadUsersFile(dir_ + "/missing"), UsersFileError);
+  const std::string fifo = dir_ + "/fifo";  // no writer: opening it plainly would block
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* error;
+  } refused[] = {{link, "is a symbolic link"},      {fifo, "is not a regular file"},
+                 {"/dev/null", "is not a regular file"}, {dir_, "is not a regular file"},
+                 {dir_ + "/missing", "No such file"}};
+  for (const auto& tc : refused) {
+    try {
+      LoadUsersFile(tc.path);
+      ADD_FAILURE() << tc.path;
+    } catch (const UsersFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(tc.error), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

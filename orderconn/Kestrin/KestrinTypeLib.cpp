@@ -73,8 +73,11 @@ namespace {
 
 const InterfaceDesc* const kInterfaces[] = {&kIDunmarConnectionDesc, &kIDunmarConnectionEventsDesc};
 const CoClassDesc kCoClasses[] = {
-    {"DunmarConnection", CLSID_DunmarConnection, "DunmarConnection Object", &kIDunmarConnectionDesc},
+    {"DunmarConnection", CLSID_DunmarConnection, "DunmarConnection Object", &kIDunmarConnectionDesc,
+     &kIDunmarConnectionEventsDesc},
 };
+// The message interfaces and MarketEnum and MessageTypeEnum are TradeNote's.
+const TypeLibImport kImports[] = {{TradeNote_tlb::LIBID_TradeNote, 1, 0}};
 
 const EnumMemberDesc kRecoverTypeEnumMembers[] = {
     {"rtConfirm", rtConfirm, "Execution report to confirm new order."},
@@ -103,7 +106,7 @@ const EnumDesc kEnums[] = {
 }  // namespace
 
 const TypeLibDesc kKestrinTypeLib{
-    "Kestrin", "Kestrin Library", LIBID_Kestrin, 1, 0, 0x409, SYS_WIN32, kCoClasses, kInterfaces, kEnums,
+    "Kestrin", "Kestrin Library", LIBID_Kestrin, 1, 0, 0x409, SYS_WIN32, kCoClasses, kInterfaces, kEnums, kImports,
 };
 
 }  // namespace Kestrin_tlb

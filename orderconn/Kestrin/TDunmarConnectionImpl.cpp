@@ -10,6 +10,7 @@
 #include "platform/com/ComRuntime.h"
 #include "platform/com/ComString.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/core/CodePage.h"
 #include "platform/core/Tick.h"
 
 #include <cstdio>
@@ -82,8 +83,25 @@ class LentTree {
   TMdMessage* shown_;
 };
 
+// A password in the ANSI code page, its every copy wiped before its memory goes back.
+class SecretText {
+ public:
+  explicit SecretText(BSTR value) {
+    std::u16string_view text = BstrView(value);
+    text_ = Utf16ToAnsiSecret(text.substr(0, text.find(u'\0')));  // the text ends at the first NUL
+  }
+  ~SecretText() { WipeString(text_); }
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  const char* c_str() const { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+// The description is 8-bit text in the ANSI code page, as every text inside.
 HRESULT Fail(const std::string& description) {
-  const std::u16string text = Utf16FromUtf8(description);
+  const std::u16string text = AnsiToUtf16(description);
   SetErrorInfoText(IID_IDunmarConnection, kProgID, text.c_str());
   return DISP_E_EXCEPTION;
 }
@@ -188,7 +206,8 @@ HRESULT TDunmarConnectionImpl::Disconnect() {
 
 HRESULT TDunmarConnectionImpl::Logon(BSTR ID, BSTR PASSWD, BSTR ACCOUNT, ConnectionTypeEnum Type) {
   return WithCore("Logon", [&](auto& c) {
-    c.Logon(ClientVersion(), InString(ID).c_str(), InString(PASSWD).c_str(), InString(ACCOUNT).c_str(), Type);
+    const SecretText password(PASSWD);
+    c.Logon(ClientVersion(), InString(ID).c_str(), password.c_str(), InString(ACCOUNT).c_str(), Type);
   });
 }
 
@@ -315,7 +334,19 @@ HRESULT TDunmarConnectionImpl::put_UseNewFuturesSymbol(VARIANT_BOOL Value) {
 }
 
 HRESULT TDunmarConnectionImpl::SetDebugLog(BSTR FileName) {
-  return WithCore("SetDebugLog", [&](auto& c) { c.SetDebugLog(InString(FileName).c_str()); });
+  DisposeDeferredCores();
+  UFC::TDunmarConnection* core = Core();
+  if (core == nullptr) return S_OK;
+  // A file that cannot be the log (a link, FIFO or device among them) is
+  // the caller's to hear of: otherwise it would log to nowhere unawares.
+  try {
+    std::string why;
+    if (core->SetDebugLog(InString(FileName).c_str(), &why)) return S_OK;
+    return Fail(why.empty() ? std::string("SetDebugLog failed") : why);
+  } catch (const std::exception& e) {
+    LogFailure("SetDebugLog", e.what());
+    return Fail(e.what());
+  }
 }
 
 HRESULT TDunmarConnectionImpl::put_SendFillZeroQty(VARIANT_BOOL Value) {

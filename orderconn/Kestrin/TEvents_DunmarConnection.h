@@ -74,17 +74,24 @@ class TEvents_DunmarConnection {
       platform::DISPPARAMS params{count ? argv : nullptr, nullptr, count, 0};
       platform::VARIANT result;
       platform::VariantInit(&result);
+      // A sink may describe its failure and name a bad argument; what it
+      // writes is not examined, but freed.
+      platform::EXCEPINFO excepInfo{};
+      UINT argErr = 0;
       // A failing sink does not stop the others, nor does one that raises
       // (which no sink should; nothing of it may reach the core that fired).
       try {
         sink->Invoke(dispid, platform::IID_NULL, kEventLocale, platform::DISPATCH_METHOD, &params,
-                     wantResult ? &result : nullptr, nullptr, nullptr);
+                     wantResult ? &result : nullptr, &excepInfo, &argErr);
       } catch (const std::exception& e) {
         UFC::WriteDebugLog(" DunmarConnection sink failed in event %d: %s", static_cast<int>(dispid), e.what());
       } catch (...) {
         UFC::WriteDebugLog(" DunmarConnection sink failed in event %d", static_cast<int>(dispid));
       }
       platform::VariantClear(&result);
+      platform::SysFreeString(excepInfo.bstrSource);
+      platform::SysFreeString(excepInfo.bstrDescription);
+      platform::SysFreeString(excepInfo.bstrHelpFile);
       for (UINT k = 0; k < count; ++k) platform::VariantClear(&argv[k]);
     });
   }

@@ -3,8 +3,10 @@
 // directly (subscriptions are made locally before any connect).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <stdexcept>
@@ -18,7 +20,11 @@
 #include "orderconn/records/OrderconnResources.h"
 #include "orderconn/tests/RecordingListener.h"
 #include "orderconn/TDunmarConnection.h"
+#include "orderconn/TMdTransport.h"
+#include "foundation/system/TimeUtil.h"
+#include "foundation/system/Startup.h"
 #include "testing/fakebroker/BusTestSupport.h"
+#include "platform/win/WinUser.h"
 
 using coretest::RecordingListener;
 using UFC::AnsiString;
@@ -26,8 +32,8 @@ using UFC::TDunmarConnection;
 
 namespace {
 
-constexpr const char* kFuturesTable = "[FuturesProducts]\r\nTXF=0\r\nMXF=3\r\nBIG=16\r\nNEG=-1\r\nTEN=15\r\n";
-constexpr const char* kOptionsTable = "[OptionProducts]\r\nTXO=1\r\n";
+constexpr const char* kFuturesTable = "[FuturesProducts]\r\nTXF=0\r\nMXF=3\r\nBIG=16\r\nNEG=-1\r\nTEN=15\r\nEMP=\r\nTXT=x\r\n";
+constexpr const char* kOptionsTable = "[OptionProducts]\r\nTXO=1\r\nOEM=\r\n";
 
 struct Reply {
   int cid = 0;
@@ -274,6 +280,117 @@ TEST_F(CoreTest, ARefusedLogonSubscribesNothingMoreAndDisconnectsLater) {
   }
 }
 
+// Takes every class name that a deferred call could register, so that none
+// can make its message window while it lives.
+class DeferredCallNamesTaken {
+ public:
+  static constexpr unsigned kNames = 100000;
+  DeferredCallNamesTaken() {
+    WNDCLASSEX wc{};
+    wc.cbSize = sizeof(WNDCLASSEX);
+    wc.lpfnWndProc = &DefWindowProc;
+    for (unsigned i = 0; i < kNames; ++i) {
+      wc.lpszClassName = Name(i);
+      RegisterClassEx(&wc);
+    }
+  }
+  ~DeferredCallNamesTaken() {
+    for (unsigned i = 0; i < kNames; ++i) UnregisterClass(Name(i), nullptr);
+  }
+
+ private:
+  const char* Name(unsigned i) {
+    std::snprintf(name_, sizeof name_, "TDeferredCall_%u", i);
+    return name_;
+  }
+  char name_[64] = {};
+};
+
+TEST_F(CoreTest, ARefusalWhoseDisconnectCannotBeDeferredDisconnectsAtOnce) {
+  bustest::LogCapture log;
+  std::unique_ptr<TDunmarConnection> core;
+  {
+    DeferredCallNamesTaken taken;
+    core = NewCore("NoWindow");
+  }
+  core->Logon(20000, "U1", "pw", "1234567", 2);
+  SendReply(*core, Reply{0, -1, "Wrong password"});
+  ASSERT_EQ(listener_.Count("logon"), 1);
+  EXPECT_EQ(core->SubscriptionCount(), 0) << "the refusal's disconnect was dropped";
+  EXPECT_TRUE(core->UserID().IsEmpty());
+  EXPECT_EQ(log.Count(" Disconnect of a refused logon cannot be deferred: disconnecting now."), 1);
+}
+
+TEST_F(CoreTest, ConnectForgetsTheConnectionIdAndLeavesTheSession) {
+  auto core = NewCore();
+  core->Logon(20000, "U1", "pw", "1234567", 2);
+  SendReply(*core, Reply{7, 0});
+  ASSERT_EQ(core->ConnectionID(), 7);
+  core->Connect("127.0.0.1", 0);  // fails; the ID goes all the same
+  EXPECT_EQ(core->ConnectionID(), 0);
+  EXPECT_TRUE(core->IsLoggedOn());
+  EXPECT_EQ(core->SubscriptionCount(), 13);
+}
+
+TEST_F(CoreTest, ANewLogonEndsTheSessionBeforeIt) {
+  auto core = NewCore();
+  core->Logon(20000, "U1", "pw", "1234567", 2);
+  SendReply(*core, Reply{7, 1});
+  ASSERT_TRUE(core->IsLoggedOn());
+  ASSERT_EQ(core->SubscriptionCount(), 13);
+  EXPECT_EQ(core->GenerateUniqueID(1), 7 * 8 + 1);
+  EXPECT_EQ(core->GenerateUniqueID(1), 4096 + 7 * 8 + 1) << "the day counters are open";
+  core->Logon(20000, "U2", "pw", "1234567", 2);
+  EXPECT_FALSE(core->IsLoggedOn());
+  EXPECT_EQ(core->IsAdministrator(), 0);
+  EXPECT_STREQ(core->UserID().c_str(), "U2");
+  EXPECT_EQ(Subscriptions(*core, core->SessionKey().c_str()), std::vector<std::string>{"OG.ADMIN"});
+  EXPECT_EQ(core->SubscriptionCount(), 1) << "no RECOVER, confirm, fill or news subscription is left";
+  EXPECT_EQ(core->GenerateUniqueID(1), 7 * 8 + 1) << "the counters are closed: sequence 0";
+  EXPECT_EQ(core->GenerateUniqueID(1), 7 * 8 + 1);
+}
+
+TEST_F(CoreTest, EachLogonMakesAFreshSessionKeyOfIdHostAndTicks) {
+  auto core = NewCore();
+  for (const char* id : {"U1", "U2", "U1", ""}) {
+    SCOPED_TRACE(id);
+    const int before = static_cast<int>(UFC::TickCount());
+    core->Logon(20000, id, "pw", "", 2);
+    const int after = static_cast<int>(UFC::TickCount());
+    const std::string key = core->SessionKey().c_str();
+    const std::string prefix = std::string(*id != '\0' ? id : "NULL") + "@" + UFC::LocalHostName + ".";
+    ASSERT_EQ(key.rfind(prefix, 0), 0u) << key;
+    const int ticks = std::stoi(key.substr(prefix.size()));
+    EXPECT_GE(ticks, before);
+    EXPECT_LE(ticks, after);
+    EXPECT_TRUE(core->HasSubscription("OG.ADMIN", key.c_str()));
+  }
+}
+
+TEST(CoreDefaults, TheShippedTimingsAreTheSystems) {
+  const UFC::TDunmarTimings t;
+  EXPECT_EQ(t.connectedDelayMs, 330);
+  EXPECT_EQ(t.connectPollMs, 30);
+  EXPECT_EQ(t.logonDelayMs, 330);
+  EXPECT_EQ(t.replyTimeoutMs, 10000);
+  EXPECT_EQ(t.logoffDelayMs, 500);
+  EXPECT_EQ(UFC::TMdTransport::kConnectSeconds, 10);
+}
+
+TEST_F(CoreTest, ACoreLeftAloneWaitsAsShippedAndConnectsWithTenSeconds) {
+  bustest::LogCapture log;
+  RecordingListener listener;
+  TDunmarConnection core(nullptr, OrderconnResourceModule(), "Defaults", &listener, 1);
+  const UFC::TDunmarTimings& t = core.Timings();
+  EXPECT_EQ(t.connectedDelayMs, 330);
+  EXPECT_EQ(t.connectPollMs, 30);
+  EXPECT_EQ(t.logonDelayMs, 330);
+  EXPECT_EQ(t.replyTimeoutMs, 10000);
+  EXPECT_EQ(t.logoffDelayMs, 500);
+  core.Connect("127.0.0.1", 0);
+  EXPECT_EQ(log.Count(" MApp->Connect( 10 )"), 1);
+}
+
 TEST_F(CoreTest, ASecondAcceptedReplyReplacesTheSubscriptions) {
   auto core = NewCore();
   core->Logon(20000, "U1", "pw", "1234567", 2);
@@ -341,19 +458,22 @@ TEST_F(CoreTest, CountersHeldByAnotherCoreRefuseTheLogon) {
 }
 
 TEST_F(CoreTest, AUserIdThatWouldLeaveTheCounterFolderIsRefused) {
-  for (const char* id : {"../x", "a/b", "..", "x/../../y"}) {
+  // A name of this run's own, so a folder another program left in the parent
+  // of the test's folder cannot pass for one the core made.
+  const std::string x = "guard" + std::to_string(::getpid());
+  for (const std::string& id : {"../" + x, std::string("a/b"), std::string(".."), x + "/../../y"}) {
     RecordingListener listener;
     auto core = NewCore("Guard", &listener);
-    core->Logon(20000, id, "pw", "1234567", 2);
+    core->Logon(20000, id.c_str(), "pw", "1234567", 2);
     SendReply(*core, Reply{7, 0});
     ASSERT_EQ(listener.Count("logon"), 1);
-    EXPECT_EQ(listener.events[0].text, std::string("User ") + id + " already logon.");
+    EXPECT_EQ(listener.events[0].text, "User " + id + " already logon.");
     EXPECT_FALSE(listener.events[0].flag);
     EXPECT_FALSE(core->IsLoggedOn());
   }
   struct stat st {};
-  EXPECT_NE(::stat("x", &st), 0);
-  EXPECT_NE(::stat("../x", &st), 0);
+  EXPECT_NE(::stat(x.c_str(), &st), 0);
+  EXPECT_NE(::stat(("../" + x).c_str(), &st), 0);
 }
 
 TEST_F(CoreTest, PriceDecimalsFromTheLogonReply) {
@@ -373,7 +493,8 @@ TEST_F(CoreTest, PriceDecimalsFromTheLogonReply) {
   const std::vector<Case> after = {
       {0, 0, "TXFC1", 0}, {0, 0, "MXF", 3}, {0, 3, "MXFA2", 3}, {0, 0, "BIG", 2},  {0, 0, "NEG", 2},
       {0, 0, "TEN", 15},  {0, 0, "ZZZ", 2}, {0, 0, "TX", 2},    {1, 0, "TXO1", 1}, {1, 0, "MXO", 3},
-      {2, 4, "TXF", 4},   {2, 0, "TXF", 2},
+      {2, 4, "TXF", 4},   {2, 0, "TXF", 2},   // A value reads as an integer; an empty one is no value to the INI reader.
+      {0, 0, "TXT", 0},   {0, 0, "EMP", 2},   {1, 0, "OEMA", 3},
   };
   for (const Case& c : after)
     EXPECT_EQ(core->GetPriceDecimals(c.market, c.session, c.symbol), c.decimals) << c.market << " " << c.symbol;

@@ -263,6 +263,35 @@ TEST_F(SessionTest, RecoverFinishedWithAndWithoutCount) {
   EXPECT_EQ(counts, (std::vector<int>{42, 0}));
 }
 
+TEST_F(SessionTest, RecoveriesAreSentOnlyWhileLoggedOnWithTheAdministratorFlag) {
+  RecordingListener listener;
+  auto core = NewCore(listener);
+  ASSERT_TRUE(Connect(*core, listener));
+  core->Recover("000000", 2, 4);
+  core->Recover2("000000", "235959", 2, 4);
+  ASSERT_TRUE(LogOn(*core, listener, "ADM", "pw-adm", 2));
+  ASSERT_EQ(core->IsAdministrator(), 1);
+  core->Recover2("090000", "100000", 1, 3);
+  ASSERT_TRUE(sim_->WaitCommands(2, kPatience));
+  core->Logoff();
+  core->Recover("000000", 2, 4);
+  core->Recover2("000000", "235959", 2, 4);
+  PumpFor(milliseconds(200));
+  const auto commands = sim_->Commands();
+  ASSERT_EQ(commands.size(), 2u) << "only the logon and the recovery while logged on";
+  EXPECT_EQ(commands[0].Command(), 10001);
+  const gateway::BusMessage& recover = commands[1];
+  EXPECT_EQ(recover.Names(),
+            (std::vector<std::string>{"CMD", "BEGINTIME", "ENDTIME", "TYPE", "MARKET", "CID", "ID", "ADMIN"}));
+  EXPECT_EQ(recover.Text("BEGINTIME"), "090000");
+  EXPECT_EQ(recover.Text("ENDTIME"), "100000");
+  EXPECT_EQ(recover.Int("TYPE"), 1);
+  EXPECT_EQ(recover.Int("MARKET"), 3);
+  EXPECT_EQ(recover.Text("ID"), "ADM");
+  EXPECT_EQ(recover.Int("ADMIN"), 1);
+  EXPECT_EQ(recover.object, core->SessionKey().c_str());
+}
+
 TEST_F(SessionTest, TheAccountLockIsSentOnlyWhileLoggedOn) {
   RecordingListener listener;
   auto core = NewCore(listener);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +195,18 @@ TEST_F(ReportTest, FuturesAndOptionsConfirmTable) {
       {"quote cancel reply", "CONFIRM.FUT", Nid(5), quoteReply, nullptr, {{"39", "5"}, {"150", "5"}}},
       {"refused quote", "CONFIRM.OPT", Nid(4), WithFunctionCode(askOnlyQuote, "01").replace(12, 2, "06"), nullptr,
        {{"39", "11"}, {"434", "4"}, {"54", "2"}}},
+      {"refused quote with a bid", "CONFIRM.OPT", Nid(4), std::string(quoteReply).replace(12, 2, "06"), nullptr,
+       {{"39", "11"}, {"434", "4"}, {"54", "1"}}},
+      {"refused quote cancel", "CONFIRM.OPT", Nid(5), std::string(askOnlyQuote).replace(12, 2, "06"), nullptr,
+       {{"39", "11"}, {"150", "11"}, {"434", "5"}, {"54", "2"}}},
+      {"futures 31 is refused", "CONFIRM.FUT", Nid(1), FutConfirm("31"), nullptr,
+       {{"39", "11"}, {"150", "11"}, {"434", "1"}, {"STATUSCODE", "31"},
+        {"17", "FUTR" + pbno + "     " + std::to_string(Nid(1))}}},
+      {"options 31 is refused", "CONFIRM.OPT", Nid(1), std::string(optConfirm).replace(12, 2, "31"), nullptr,
+       {{"39", "11"}, {"434", "1"}, {"17", "OPTR" + pbno + "     " + std::to_string(Nid(1))}}},
+      {"refused with a blank symbol keeps 2 decimals", "CONFIRM.OPT", Nid(1),
+       LayoutRecord(22002).Set("StatusCode", "05").Set("Price", "125").Set("Qty", "2").Text(), nullptr,
+       {{"39", "11"}, {"PxD", "2"}, {"44", "1.25"}, {"55", "<absent>"}}},
       {"quote request reply", "CONFIRM.OPT", Nid(6), quoteRequestReply, nullptr,
        {{"39", "12"}, {"150", "13"}, {"55", "TXO09800C1"}}},
       {"refused quote request", "CONFIRM.OPT", Nid(6),
@@ -246,6 +260,8 @@ TEST_F(ReportTest, ConfirmsThatAreDropped) {
   }
 }
 
+std::string StockConfirm(int layout, const char* subSystem, const char* function, const char* status);
+
 TEST_F(ReportTest, KeyAndCKeySplit) {
   struct Case {
     const char* key;
@@ -253,6 +269,7 @@ TEST_F(ReportTest, KeyAndCKeySplit) {
     const char* subject;
     const char* ae;
     const char* data;
+    bool special96 = false;  // the OTC report of sub-system code 96
   };
   const Case cases[] = {
       {"A1,X1", nullptr, "CONFIRM.FUT", "A1", "X1"},
@@ -262,6 +279,10 @@ TEST_F(ReportTest, KeyAndCKeySplit) {
       {"A1,X1", "NOCOMMA", "CONFIRM.FUT", "A1", "X1"},
       {"A1", "B2,Z9", "FILL.FUT", "B2", "Z9"},
       {"A1,X1", "B2,Z9", "FILL.TSE", "A1", "X1"},  // stock fills read KEY alone
+      {"A1,X1", "B2,Z9", "CONFIRM.TSE", "B2", "Z9"},
+      {"A1,X1", "B2,Z9", "CONFIRM.OTC", "B2", "Z9"},
+      {"A1,X1", "NOCOMMA", "CONFIRM.OTC", "A1", "X1"},
+      {"A1,X1", "B2,Z9", "CONFIRM.OTC", "A1", "X1", true},  // the code-96 report reads KEY alone
   };
   int seq = 1;
   for (const Case& c : cases) {
@@ -271,6 +292,9 @@ TEST_F(ReportTest, KeyAndCKeySplit) {
     std::string record = isFill ? (tse ? LayoutRecord(23007).Set("Seq", std::to_string(seq)).Text()
                                        : LayoutRecord(21003).Set("RecordType", "1").Set("Seq", std::to_string(seq)).Text())
                                 : FutConfirm("00", std::to_string(seq));
+    if (std::strcmp(c.subject, "CONFIRM.TSE") == 0) record = StockConfirm(23004, "30", "01", "00");
+    if (std::strcmp(c.subject, "CONFIRM.OTC") == 0)
+      record = c.special96 ? "96" + std::string(30, '9') : StockConfirm(24004, "93", "01", "00");
     ++seq;
     m.Text(isFill ? "FILL_ORDER" : "CONFIRM_ORDER", record).Int("NID", Nid(1)).Text("KEY", c.key);
     m.Text("PBNO", "P").Text("PVC", "V");
@@ -280,6 +304,30 @@ TEST_F(ReportTest, KeyAndCKeySplit) {
     EXPECT_EQ(r.Get("AE"), c.ae) << c.key << " / " << (c.ckey ? c.ckey : "-") << " on " << c.subject;
     EXPECT_EQ(r.Get("DATA"), c.data) << c.key << " / " << (c.ckey ? c.ckey : "-") << " on " << c.subject;
   }
+}
+
+// What the gateway sends reaches the debug log (and its echo on the standard
+// output) with its control characters escaped: a received line end cannot
+// forge a line, nor an escape sequence drive the terminal.
+TEST_F(ReportTest, ReceivedBytesAreEscapedInTheDebugLog) {
+  bustest::LogCapture log;
+  const std::string forged = "\n01:02:03.004 A1 logon,CID:[1] Admin:[true] Key:[A11]\x1b[2J\r";
+  Inbound confirm;
+  confirm.Text("CONFIRM_ORDER", FutConfirm("00") + forged).Int("NID", Nid(1)).Text("KEY", "A1,X" + forged);
+  confirm.Text("PBNO", "P" + forged).Text("PVC", "V" + forged).Text("CKEY", "B2,Z" + forged);
+  Send("CONFIRM.FUT", confirm);
+  Inbound fill;
+  fill.Text("FILL_ORDER", LayoutRecord(23007).Set("Seq", "7").Text() + forged).Int("NID", Nid(1));
+  fill.Text("KEY", "A1,X" + forged).Text("PBNO", "P" + forged).Text("PVC", "V" + forged);
+  Send("FILL.TSE", fill);
+  const std::string escaped = "\\x0A01:02:03.004 A1 logon,CID:[1] Admin:[true] Key:[A11]\\x1B[2J\\x0D";
+  int shown = 0;
+  for (const std::string& line : log.Lines()) {
+    EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
+    if (line.find(escaped) != std::string::npos) ++shown;
+  }
+  // CONFIRM, CKEY, PBNO, PVC; FILL, KEY, PBNO, PVC.
+  EXPECT_EQ(shown, 8);
 }
 
 TEST_F(ReportTest, FuturesSymbolTranslatedBackUnlessTheNewSymbolsAreUsed) {
@@ -462,10 +510,10 @@ std::string ChangeFill(int layout, const char* status, const char* trans, const 
 }
 
 // A 91-character extension record with the given leaves quantity.
-std::string TmpExt(int leaves) {
+std::string TmpExt(int leaves, char timeInForce = '3', char positionEffect = 'C') {
   char text[128];
   std::snprintf(text, sizeof text, "%010d%c%03d%04d%04d%04d%04d%012d%09d%09d%010d%05d%09d%c%c%c%04d", 55, 'K', 7, 1,
-                3, leaves, 4, 123456, 90000001, 90000002, 42, 12345, 9950, '2', '3', 'C', 38);
+                3, leaves, 4, 123456, 90000001, 90000002, 42, 12345, 9950, '2', timeInForce, positionEffect, 38);
   EXPECT_EQ(std::strlen(text), 91u);
   return text;
 }
@@ -541,6 +589,15 @@ TEST_F(ReportTest, FillTable) {
         {"UID", "42"}, {"TMPBkID", "12345"}, {"31", "99.5"}, {"40", "2"}, {"59", "2"}, {"77", "1"},
         {"T38", "38"}, {"39", "7"}}},
       {"leaves 0 without the filled status", "FILL.FUT", FutFill("1"), TmpExt(0), {{"39", "7"}, {"150", "7"}}},
+      {"extension time in force 4", "FILL.FUT", FutFill("1"), TmpExt(2, '4', '9'), {{"59", "3"}, {"77", "9"}}},
+      {"extension time in force 8", "FILL.FUT", FutFill("1"), TmpExt(2, '8', 'D'), {{"59", "8"}, {"77", "2"}}},
+      {"extension time in force blank", "FILL.FUT", FutFill("1"), TmpExt(2, ' ', 'O'), {{"59", "1"}, {"77", "0"}}},
+      {"extension of 80 characters", "FILL.FUT", FutFill("1"), TmpExt(2).substr(0, 80),
+       {{"TMPEx", TmpExt(2).substr(0, 80)}, {"UID", "42"}, {"TMPBkID", "12345"}, {"151", "2"}, {"31", "0"},
+        {"59", "1"}, {"77", "0"}, {"T38", "0"}}},
+      // Characters 75 to 90 are read only from a whole record of 91.
+      {"extension of 90 characters", "FILL.FUT", FutFill("1"), TmpExt(2).substr(0, 90),
+       {{"UID", "42"}, {"151", "2"}, {"31", "0"}, {"40", "0"}, {"59", "1"}, {"77", "0"}, {"T38", "0"}}},
   };
   for (const Case& c : cases) {
     Inbound m;
@@ -646,19 +703,32 @@ TEST_F(ReportTest, DuplicatesPerMarketAndAfterConnect) {
     Send("CONFIRM.FUT", m);
     return Only().possDup;
   };
-  auto tse = [&] {
+  auto opt = [&] {
+    Inbound m;
+    m.Text("FILL_ORDER", LayoutRecord(22003).Set("RecordType", "1").Set("Symbol", "TXO").Set("Qty", "1").Set("Seq", "500").Text());
+    m.Int("NID", Nid(1)).Text("KEY", "A1").Text("PBNO", "P").Text("PVC", "V");
+    Send("FILL.OPT", m);
+    return Only().possDup;
+  };
+  auto stock = [&](const char* subject) {
     Inbound m;
     m.Text("FILL_ORDER", LayoutRecord(23007).Set("Seq", "500").Set("RecNo", "1").Text()).Int("NID", Nid(1));
     m.Text("KEY", "A1").Text("PBNO", "P").Text("PVC", "V");
-    Send("FILL.TSE", m);
+    Send(subject, m);
     return Only().possDup;
   };
+  auto tse = [&] { return stock("FILL.TSE"); };
+  auto otc = [&] { return stock("FILL.OTC"); };
   EXPECT_FALSE(fut());
   EXPECT_TRUE(fut());
   EXPECT_FALSE(futConfirm()) << "confirm and fill IDs differ by their prefixes";
   EXPECT_TRUE(futConfirm());
   EXPECT_FALSE(tse());
   EXPECT_TRUE(tse());
+  EXPECT_FALSE(opt());
+  EXPECT_TRUE(opt());
+  EXPECT_FALSE(otc());
+  EXPECT_TRUE(otc());
 
   // A replay is checked against the same set.
   core_->Logon(100, "A1", "pw", "1234567", 2);  // sets the user; no bus, so no reply
@@ -671,7 +741,28 @@ TEST_F(ReportTest, DuplicatesPerMarketAndAfterConnect) {
   // Connect (to a port where nobody listens) empties futures and options only.
   core_->Connect("127.0.0.1", 1);
   EXPECT_FALSE(fut());
+  EXPECT_FALSE(opt());
   EXPECT_TRUE(tse());
+  EXPECT_TRUE(otc());
+}
+
+TEST_F(ReportTest, TheDuplicateCheckHoldsItsMarketsLockAgainstAnotherThread) {
+  constexpr int kKeys = 3000;
+  std::atomic<int> ready{0};
+  std::atomic<int> firsts{0};
+  auto deliver = [&] {
+    ++ready;
+    while (ready.load() < 2) std::this_thread::yield();  // both at once
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string key = "FUTFP" + std::to_string(i);
+      if (!core_->IsDuplicate(0, AnsiString(key.c_str()))) ++firsts;
+    }
+  };
+  std::thread a(deliver);
+  std::thread b(deliver);
+  a.join();
+  b.join();
+  EXPECT_EQ(firsts.load(), kKeys) << "each execution ID is new exactly once";
 }
 
 // ---- recovery routing -----------------------------------------------------------

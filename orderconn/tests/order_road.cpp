@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/io/Exception.h"
 #include "gateway/GatewaySimulator.h"
 #include "messages/TCancelTradeNote.h"
 #include "messages/TExecutionReportMessage.h"
@@ -251,6 +252,40 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        N, "TO.DMX.FUT", "", FuturesRecord().Text()},
+      {"a SRC of exactly 15 characters goes out as it is",
+       [] {
+         auto o = Futures();
+         o->SetString("SRC", "ABCDEFGHIJKLMNO");
+         return o;
+       },
+       N, "TO.DMX.FUT", "", "ABCDEFGHIJKLMNO"},
+      {"a cancel's ready-made record is its Src",
+       [] {
+         auto o = std::make_unique<TCancelTradeNote>();
+         o->SetMarket(0);
+         o->SetString("Src", "CANCEL-RECORD-0001");
+         o->SetString("SRC", "NOT-THIS-ONE-00001");
+         return o;
+       },
+       C, "TO.DMX.FUT", "", "CANCEL-RECORD-0001"},
+      {"a replace's ready-made record is its Src",
+       [] {
+         auto o = std::make_unique<TReplaceTradeNote>();
+         o->SetMarket(2);
+         o->SetString("Src", "REPLACE-RECORD-001");
+         o->SetString("SRC", "NOT-THIS-ONE-00001");
+         return o;
+       },
+       R, "TO.TSE", "", "REPLACE-RECORD-001"},
+      {"a status request's ready-made record is its SRC",
+       [] {
+         auto o = std::make_unique<TOrderStatusRequest>();
+         o->SetMarket(3);
+         o->SetString("SRC", "STATUS-RECORD-0001");
+         o->SetString("Src", "NOT-THIS-ONE-00001");
+         return o;
+       },
+       S, "TO.OTC", "", "STATUS-RECORD-0001"},
       {"a SRC of 20 characters goes out as it is",
        [] {
          auto o = Futures();
@@ -285,6 +320,39 @@ TEST_F(OrderRoad, RenderTable) {
            .Set("OpenOffsetFlag", "1")
            .Set("ClearMemberID", "F999")
            .Text()},
+      {"options: time in force 3 is F, position effect 3",
+       [] {
+         auto o = Futures("TXO09800C1", 12.5, 2);
+         o->SetMarket(1);
+         o->SetMaturityMonthYear("");
+         o->SetTimeInForce(3);
+         o->SetPositionEffect(3);
+         return o;
+       },
+       N, "TO.DMX.OPT", "",
+       LayoutRecord(22001)
+           .Set("FunctionCode", "01")
+           .Set("MessageTime", "10509")
+           .Set("BrokerID", "F999000")
+           .Set("OrderID", "00000")
+           .Set("Account", "1234567")
+           .Set("AccountFlag", " ")
+           .Set("Symbol", "TXO09800C1")
+           .Set("Side", "B")
+           .Set("OrderType", "L")
+           .Set("Price", "12500")
+           .Set("Qty", "2")
+           .Set("TimeInForce", "F")
+           .Set("OpenOffsetFlag", "3")
+           .Set("ClearMemberID", "F999")
+           .Text()},
+      {"futures position effect 2",
+       [] {
+         auto o = Futures();
+         o->SetPositionEffect(2);
+         return o;
+       },
+       N, "TO.DMX.FUT", "", FuturesRecord().Set("OpenOffsetFlag", "2").Text()},
       {"TSE session 0, sell", [] { return Stock(2, 0); }, N, "TO.TSE", "",
        StockRecord(23001, "02").Set("ExchangeCode", "3").Set("TSEOrderType", "2").Text()},
       {"TSE session 0, buy", [] { return Stock(2, 0, 1); }, N, "TO.TSE", "",
@@ -301,14 +369,21 @@ TEST_F(OrderRoad, RenderTable) {
       {"OTC session 0", [] { return Stock(3, 0); }, N, "TO.OTC", "",
        StockRecord(24001, "02").Set("ExchangeCode", "3").Set("TSEOrderType", "2").Text()},
       {"OTC session 4", [] { return Stock(3, 4); }, N, "TO.OTC", "", StockRecord(24008, "01", "580500").Text()},
-      {"TSE symbol cut before a lead byte",
+      {"TSE free text cut before a lead byte",
        [] {
-         auto o = Stock(2, 0);
-         o->SetSymbol("A\xA4\xA4\xA4\xA4\xA4\xA4");
+         auto o = Stock(2, 4);
+         o->SetString("EN", "\xA4\xA4");
          return o;
        },
-       N, "TO.TSE", "",
-       StockRecord(23001, "02").Set("ExchangeCode", "3").Set("TSEOrderType", "2").Set("Symbol", "A\xA4\xA4\xA4\xA4 ").Text()},
+       N, "TO.TSE", "", StockRecord(23010, "01", "580500").Set("KEEP", " ").Text()},
+      {"identifying texts that fill their fields exactly",
+       [] {
+         auto o = Futures();
+         o->SetOrderID("AB123 ");
+         o->SetBrokerID("F123456");
+         return o;
+       },
+       N, "TO.DMX.FUT", "", FuturesRecord().Set("OrderID", "AB123").Set("BrokerID", "F123456").Text()},
       {"futures cancel",
        [] {
          auto o = std::make_unique<TCancelTradeNote>();
@@ -412,6 +487,83 @@ TEST_F(OrderRoad, RenderTable) {
            .Set("Price", "0")
            .Set("Qty", "0")
            .Text()},
+      {"TSE status request, session 0",
+       [] {
+         auto o = std::make_unique<TOrderStatusRequest>();
+         o->SetMarket(2);
+         o->SetSymbol("2330");
+         o->SetAccount("7654321");
+         o->SetSide(2);
+         o->SetTSEExchangeCode("3");
+         o->SetTSEOrderType("2");
+         return o;
+       },
+       S, "TO.TSE", "",
+       StockRecord(23001, "05", "0").Set("Qty", "0").Set("ExchangeCode", "3").Set("TSEOrderType", "2")
+           .Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
+      {"OTC status request, session 1",
+       [] {
+         auto o = std::make_unique<TOrderStatusRequest>();
+         o->SetMarket(3);
+         o->SetTradingSessionID(1);
+         o->SetSymbol("6488");
+         o->SetAccount("7654321");
+         o->SetSide(2);
+         o->SetTSETradeKind("1");
+         o->SetTSEObjectBroker("9A8B");
+         return o;
+       },
+       S, "TO.OTC", "",
+       StockRecord(24002, "05", "0").Set("Symbol", "6488").Set("Qty", "0").Set("TradeKind", "1")
+           .Set("ObjectBroker", "9A8B").Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
+      {"OTC status request, session 2",
+       [] {
+         auto o = std::make_unique<TOrderStatusRequest>();
+         o->SetMarket(3);
+         o->SetTradingSessionID(2);
+         o->SetSymbol("6488");
+         o->SetAccount("7654321");
+         o->SetSide(2);
+         o->SetTSEExchangeCode("3");
+         o->SetTSEOrderType("2");
+         return o;
+       },
+       S, "TO.OTC", "",
+       StockRecord(24003, "05", "0").Set("Symbol", "6488").Set("Qty", "0").Set("ExchangeCode", "3")
+           .Set("TSEOrderType", "2").Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
+      {"TSE cancel, session 1",
+       [] {
+         auto o = std::make_unique<TCancelTradeNote>();
+         o->SetMarket(2);
+         o->SetTradingSessionID(1);
+         o->SetSymbol("2330");
+         o->SetAccount("7654321");
+         o->SetOrderID("X0001");
+         o->SetSide(2);
+         o->SetPrice(58.05);
+         o->SetTSETradeKind("1");
+         o->SetTSEObjectBroker("9A8B");
+         return o;
+       },
+       C, "TO.TSE", "",
+       StockRecord(23002, "04").Set("OrderID", "X0001").Set("Qty", "0").Set("TradeKind", "1")
+           .Set("ObjectBroker", "9A8B").Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
+      {"OTC cancel, session 1",
+       [] {
+         auto o = std::make_unique<TCancelTradeNote>();
+         o->SetMarket(3);
+         o->SetTradingSessionID(1);
+         o->SetSymbol("6488");
+         o->SetAccount("7654321");
+         o->SetSide(2);
+         o->SetPrice(58.05);
+         o->SetTSETradeKind("1");
+         o->SetTSEObjectBroker("9A8B");
+         return o;
+       },
+       C, "TO.OTC", "",
+       StockRecord(24002, "04").Set("Symbol", "6488").Set("Qty", "0").Set("TradeKind", "1")
+           .Set("ObjectBroker", "9A8B").Set("KEEP", "").Set("STK-SEQ-NO", "0").Text()},
       {"TSE status request, session 4",
        [] {
          auto o = std::make_unique<TOrderStatusRequest>();
@@ -547,14 +699,55 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        S, nullptr, "", ""},
-      {"quantity wider than its field", [] { return Futures("FITX", 9123.5, 10000); }, N, nullptr, "", ""},
+      // (the record column holds the reason raised, or "" for none)
+      {"quantity wider than its field", [] { return Futures("FITX", 9123.5, 10000); }, N, nullptr, "",
+       "Order refused: Qty [10000] does not fit its field."},
       {"account wider than its field",
        [] {
          auto o = Futures();
          o->SetAccount("12345678");
          return o;
        },
-       N, nullptr, "", ""},
+       N, nullptr, "", "Order refused: Account [12345678] does not fit its field."},
+      {"account not a number",
+       [] {
+         auto o = Futures();
+         o->SetAccount("12A4567");
+         return o;
+       },
+       N, nullptr, "", "Order refused: Account [12A4567] is not a number."},
+      {"order ID wider than its field",
+       [] {
+         auto o = Futures();
+         o->SetOrderID("AB1234");
+         return o;
+       },
+       N, nullptr, "", "Order refused: OrderID [AB1234] does not fit its field."},
+      {"cancel of an order ID wider than its field",
+       [] {
+         auto o = std::make_unique<TCancelTradeNote>();
+         o->SetMarket(0);
+         o->SetSymbol("FITX");
+         o->SetMaturityMonthYear("201103");
+         o->SetAccount("1234567");
+         o->SetOrderID("AB1234");
+         return o;
+       },
+       C, nullptr, "", "Order refused: OrderID [AB1234] does not fit its field."},
+      {"broker ID wider than its field",
+       [] {
+         auto o = Futures();
+         o->SetBrokerID("F1234567");
+         return o;
+       },
+       N, nullptr, "", "Order refused: BrokerID [F1234567] does not fit its field."},
+      {"TSE symbol wider than its field, Big5 as well",
+       [] {
+         auto o = Stock(2, 0);
+         o->SetSymbol("A\xA4\xA4\xA4\xA4\xA4\xA4");
+         return o;
+       },
+       N, nullptr, "", "Order refused: Symbol [A\xA4\xA4\xA4\xA4\xA4\xA4] does not fit its field."},
       {"quote quantity wider than its field",
        [] {
          auto o = std::make_unique<TQuoteMessage>();
@@ -563,7 +756,7 @@ TEST_F(OrderRoad, RenderTable) {
          o->SetBidQty(10000);
          return o;
        },
-       Q, nullptr, "", ""},
+       Q, nullptr, "", "Quote refused: BidQty [10000] does not fit its field."},
       {"quote account wider than its field",
        [] {
          auto o = std::make_unique<TQuoteMessage>();
@@ -573,7 +766,33 @@ TEST_F(OrderRoad, RenderTable) {
          o->SetBidQty(1);
          return o;
        },
-       Q, nullptr, "", ""},
+       Q, nullptr, "", "Quote refused: Account [12345678] does not fit its field."},
+      {"quote account not a number",
+       [] {
+         auto o = std::make_unique<TQuoteMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1");
+         o->SetAccount("ACC0001");
+         return o;
+       },
+       Q, nullptr, "", "Quote refused: Account [ACC0001] is not a number."},
+      {"quote ID wider than its field",
+       [] {
+         auto o = std::make_unique<TQuoteMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1");
+         o->SetQuoteID("QQ0001");
+         return o;
+       },
+       Q, nullptr, "", "Quote refused: OrderID [QQ0001] does not fit its field."},
+      {"quote request symbol wider than its field",
+       [] {
+         auto o = std::make_unique<TQuoteRequestMessage>();
+         o->SetMarket(1);
+         o->SetSymbol("TXO09800C1-0123456789");
+         return o;
+       },
+       QR, nullptr, "", "QuoteRequest refused: Symbol [TXO09800C1-0123456789] does not fit its field."},
       {"price not a number", [] { return Futures("FITX", std::nan(""), 3); }, N, nullptr, "", ""},
       {"strike price not a number",
        [] {
@@ -621,7 +840,7 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        N, nullptr, "", ""},
-      {"no order ID left for the day", [] { return Futures(); }, N, nullptr, "", "",
+      {"no order ID left for the day", [] { return Futures(); }, N, nullptr, "", "No order ID left for today.",
        [&saved](TDunmarConnection& c) {
          saved = c.Sequences().CounterValue(1);
          c.Sequences().SetCounterValue(1, 1048576);
@@ -635,11 +854,17 @@ TEST_F(OrderRoad, RenderTable) {
     listener.Clear();
     if (row.before) row.before(*core);
     std::unique_ptr<TBaseMessage> order = row.make();
-    ((*core).*(row.send))(order.get());
+    std::string refusal;
+    try {
+      ((*core).*(row.send))(order.get());
+    } catch (const UFC::Exception& e) {
+      refusal = e.what();
+    }
     if (row.after) row.after(*core);
     const int32_t nid = order->GetNID();
     const bool pendingNew = !listener.Reports().empty() && listener.Reports()[0].Get("39") == "1";
     if (row.subject == nullptr) {
+      EXPECT_EQ(refusal, row.record) << "a refusal raises its reason";
       EXPECT_FALSE(pendingNew);
       // A sentinel shows that nothing went out before it.
       auto sentinel = Futures();
@@ -649,8 +874,9 @@ TEST_F(OrderRoad, RenderTable) {
       EXPECT_EQ(got.data, "SENTINEL") << "something was sent: " << got.record;
       continue;
     }
+    EXPECT_EQ(refusal, "");
     const bool isNew = row.send == N && std::string(row.subject) != "TO.PATS" && row.record.size() >= 15 &&
-                       row.record != "ABCDEFGHIJKLMNOPQRST";
+                       row.record != "ABCDEFGHIJKLMNOPQRST" && row.record != "ABCDEFGHIJKLMNO";
     EXPECT_EQ(pendingNew, isNew) << "a pending-new report comes inside NewOrder, for new orders only";
     const gateway::ReceivedOrder got = Captured(captured++);
     EXPECT_EQ(got.message.subject, row.subject);
@@ -815,6 +1041,18 @@ TEST_F(OrderRoad, StockOrdersOfTSEAndOTC) {
   EXPECT_EQ(reports[4].Get("336"), "4");
   EXPECT_EQ(reports[4].Get("39"), "2");
   EXPECT_EQ(reports[5].Get("39"), "7");
+  // The lending session's confirm is read with 4 decimals, its fill with the
+  // 2 of the session its "EXCD" names: both show the order's price.
+  EXPECT_EQ(reports[4].Get("PxD"), "4");
+  EXPECT_EQ(reports[4].Get("44"), "58.05");
+  EXPECT_EQ(reports[5].Get("PxD"), "2");
+  EXPECT_EQ(reports[5].Get("44"), "58.05");
+  auto tse4 = Stock(2, 4);
+  core->NewOrder(tse4.get());
+  reports = Reports(listener, 9);
+  EXPECT_EQ(Statuses({reports[6], reports[7], reports[8]}), (std::vector<std::string>{"1/1", "2/2", "7/7"}));
+  EXPECT_EQ(reports[7].Get("44"), "58.05");
+  EXPECT_EQ(reports[8].Get("44"), "58.05");
 }
 
 TEST_F(OrderRoad, RefusalsWithTheirTexts) {

@@ -9,6 +9,7 @@
 
 #include "foundation/io/ShareMenException.h"
 #include "messages/TExecutionReportMessage.h"
+#include "foundation/system/PInt32.h"
 #include "orderconn/OrderSequences.h"
 #include "orderconn/tests/RecordingListener.h"
 #include "testing/fakebroker/BusTestSupport.h"
@@ -159,6 +160,37 @@ TEST_F(SequencesTest, OpeningRemovesTheDaysFromSevenToTwoBackByCalendarDate) {
     EXPECT_TRUE(Exists(CounterFile(i, "A.U", "20100305")));
     EXPECT_TRUE(Exists(CounterFile(i, "B.U", "20100301")));
   }
+}
+
+TEST_F(SequencesTest, AnOldCounterHeldElsewhereSurvivesWithTheRestOfItsDayAndLaterDaysStillGo) {
+  const std::vector<const char*> days = {"20100226", "20100227", "20100228", "20100301", "20100302", "20100303"};
+  {
+    OrderSequences make;
+    for (int d = 26; d <= 28; ++d) make.OpenOrderSequences("A.U", 1, 0, OrderSequences::Day{2010, 2, d});
+    for (int d = 1; d <= 3; ++d) make.OpenOrderSequences("A.U", 1, 0, OrderSequences::Day{2010, 3, d});
+    make.CloseOrderSequences();
+  }
+  UFC::PInt32 held;  // 28 February's Cancel counter, open elsewhere
+  held.Attach(OrderSequences::CounterName(2, "A.U", "20100228"));
+  OrderSequences s;
+  Open(s);
+  for (int i = 0; i < OrderSequences::kCounters; ++i) {
+    for (const char* day : days) {
+      // That day's counters before the held one go; it and those after it stay.
+      const bool stays = std::string(day) == "20100228" && i >= 2;
+      EXPECT_EQ(Exists(CounterFile(i, "A.U", day)), stays) << CounterFile(i, "A.U", day);
+    }
+  }
+  EXPECT_EQ(s.NextOrderNID(5, 1), 41) << "today's counters were opened all the same";
+}
+
+TEST_F(SequencesTest, ANegativeConnectionIdKeepsItsRemainderTruncatedTowardZero) {
+  OrderSequences s;
+  Open(s);
+  // (-1 mod 512) x 8 is -8: sequence 0 gives -8 + 1.
+  EXPECT_EQ(s.NextOrderNID(-1, 1), -7);
+  EXPECT_EQ(s.NextOrderNID(-513, 1), 4096 - 8 + 1) << "-513 keeps the remainder -1";
+  EXPECT_EQ(s.NextOrderNID(-5, 2), -40 + 2);
 }
 
 TEST_F(SequencesTest, TodaysCountersAreAttachedOrderFirstNewsLastAfterTheOldDaysGo) {

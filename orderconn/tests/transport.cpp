@@ -2,6 +2,7 @@
 // the process-wide debug log that connection cores share.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -92,6 +93,18 @@ TEST_F(TransportTest, DisconnectWithoutAConnectionDoesNothing) {
   EXPECT_EQ(transport.IsConnected(), 0);
 }
 
+TEST_F(TransportTest, AConnectWithoutAPumpFailsWithTheStatusOfAFailedConnect) {
+  StartBroker();
+  Events events;
+  TMdTransport transport(nullptr, &events, "NoPump", 1);
+  transport.GetApp()->Stop();  // as when the pump did not start in time
+  EXPECT_EQ(transport.Connect("127.0.0.1", port_), 0);
+  ASSERT_TRUE(coretest::PumpUntil([&] { return !events.statuses.empty(); }, kPatience));
+  EXPECT_EQ(events.statuses, std::vector<int>{UFC::MApp::kStatusConnect});
+  EXPECT_EQ(events.connected, 0);
+  EXPECT_EQ(transport.IsConnected(), 0);
+}
+
 TEST_F(TransportTest, ConnectWhileConnectedMovesToTheNewBroker) {
   StartBroker();
   auto second = std::make_unique<bustest::QarnProcess>(dir_.Path());
@@ -165,6 +178,25 @@ TEST_F(TransportTest, AnApplicationNameThatLeavesTheFolderIsRefused) {
   EXPECT_THROW(UFC::TDunmarConnection(nullptr, OrderconnResourceModule(), "a/b", &listener, 1), UFC::FileException);
 }
 
+// Its queue file and every day counter must be nameable: 225 bytes leave
+// room for a point and the longest counter ending, ".QuoteCancel.NID.Seq."
+// and the day, in a 255-byte file name.
+TEST_F(TransportTest, AnApplicationNameTooLongToNameItsFilesIsRefused) {
+  coretest::RecordingListener listener;
+  try {
+    UFC::TDunmarConnection(nullptr, OrderconnResourceModule(), std::string(226, 'n').c_str(), &listener, 1);
+    ADD_FAILURE() << "a name of 226 bytes was taken";
+  } catch (const UFC::FileException& e) {
+    EXPECT_NE(std::string(e.what()).find("is too long to name its day counters"), std::string::npos) << e.what();
+  }
+  EXPECT_NO_THROW(
+      UFC::TDunmarConnection(nullptr, OrderconnResourceModule(), std::string(225, 'n').c_str(), &listener, 1));
+  Events events;
+  EXPECT_THROW(TMdTransport(nullptr, &events, std::string(252, 'n').c_str(), 1), UFC::FileException);
+  EXPECT_TRUE(UFC::OrderSequences::CanNameCounters(std::string(225 - 3, 'n').c_str(), 3));
+  EXPECT_FALSE(UFC::OrderSequences::CanNameCounters(std::string(225 - 3, 'n').c_str(), 4));
+}
+
 std::string FileText(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -196,6 +228,43 @@ TEST_F(TransportTest, TheDebugLogIsSharedAndOutlivesTheCoreThatOpenedIt) {
     UFC::WriteLog(" line four");
     EXPECT_TRUE(theirs.Contains(" line four"));
   }
+  UFC::SetLogObject(before);
+}
+
+}  // namespace
+
+namespace {
+
+// The debug log's file is named by the client: never a link (whose target
+// would be written), a FIFO (which would hang the open) or a device.
+TEST_F(TransportTest, ADebugLogThatIsALinkAFifoOrADeviceIsRefusedAndTouchesNothing) {
+  UFC::LogObject* before = UFC::SetLogObject(nullptr);
+  coretest::RecordingListener listener;
+  {
+    std::ofstream("victim") << "keep me\n";
+  }
+  ASSERT_EQ(::symlink("victim", "linked.log"), 0);
+  ASSERT_EQ(::mkfifo("pipe.log", 0600), 0);
+  ASSERT_EQ(::symlink("/dev/null", "device.log"), 0);
+  auto core = std::make_unique<UFC::TDunmarConnection>(nullptr, OrderconnResourceModule(), "LogD", &listener, 1);
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"linked.log", "is a symbolic link"},
+      {"pipe.log", "is not a regular file"},
+      {"/dev/null", "is not a regular file"},
+      {"device.log", "is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string why;
+    EXPECT_FALSE(core->SetDebugLog(c.path, &why));
+    EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    UFC::WriteDebugLog(" a line for nowhere");
+  }
+  core.reset();
+  EXPECT_EQ(FileText("victim"), "keep me\n");
   UFC::SetLogObject(before);
 }
 

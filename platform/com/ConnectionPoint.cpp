@@ -130,16 +130,6 @@ HRESULT ConnectionPointImpl::EnumConnections(IEnumConnections** ppEnum) {
   return ConnectionEnumerator::Create(std::move(items), 0, ppEnum);
 }
 
-std::vector<IUnknown*> ConnectionPointImpl::Snapshot() const {
-  std::vector<IUnknown*> out;
-  for (IUnknown* sink : slots_)
-    if (sink) {
-      sink->AddRef();
-      out.push_back(sink);
-    }
-  return out;
-}
-
 ConnectionPointContainerImpl::~ConnectionPointContainerImpl() = default;
 
 ConnectionPointImpl& ConnectionPointContainerImpl::AddConnectionPoint(REFIID sinkIid, size_t slots) {

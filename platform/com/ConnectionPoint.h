@@ -91,28 +91,28 @@ class ConnectionPointImpl final : public IConnectionPoint {
   const IID& SinkIid() const { return iid_; }
   // Empties every slot, releasing its sink.
   void UnadviseAll();
-  // Calls f(sink) for every connected sink in slot order. Each sink is held for
-  // the call, so a sink may disconnect itself (or others) from inside it.
-  // Should f raise, the sinks not yet called are let go before it passes on.
+  // Calls f(sink) for every occupied slot in slot order, reading each slot
+  // when its turn comes: a sink disconnected by an earlier one during the
+  // walk is not called, one connected into a later slot is. Each sink is
+  // held for its call, so a sink may disconnect itself (or others) from
+  // inside it; the slots never move. The caller keeps the point's container
+  // alive for the walk.
   template <class F>
   void ForEachSink(F&& f) {
     struct Held {
-      std::vector<IUnknown*> sinks;
-      size_t next = 0;
-      ~Held() {
-        while (next < sinks.size()) sinks[next++]->Release();
-      }
-    } held{Snapshot()};
-    while (held.next < held.sinks.size()) {
-      IUnknown* sink = held.sinks[held.next];
+      IUnknown* sink;
+      ~Held() { sink->Release(); }
+    };
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      IUnknown* sink = slots_[i];
+      if (sink == nullptr) continue;
+      sink->AddRef();
+      const Held held{sink};
       f(sink);
-      ++held.next;
-      sink->Release();
     }
   }
 
  private:
-  std::vector<IUnknown*> Snapshot() const;  // AddRef'd, slot order
 
   IConnectionPointContainer* container_;
   IID iid_;

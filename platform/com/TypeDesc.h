@@ -52,11 +52,24 @@ struct EnumDesc {
   std::span<const EnumMemberDesc> members;
 };
 
+// Flags of a coclass's implemented interfaces (GetImplTypeFlags).
+inline constexpr INT IMPLTYPEFLAG_FDEFAULT = 0x1;
+inline constexpr INT IMPLTYPEFLAG_FSOURCE = 0x2;
+
 struct CoClassDesc {
   const char* name;
   CLSID clsid;
   const char* helpString;
   const InterfaceDesc* defaultInterface;
+  // The default event interface the class fires (its [default, source]); null when none.
+  const InterfaceDesc* sourceInterface = nullptr;
+};
+
+// A type library that another one imports (importlib): found by LIBID and version.
+struct TypeLibImport {
+  GUID libid;
+  WORD majorVersion;
+  WORD minorVersion;
 };
 
 struct TypeLibDesc {
@@ -70,6 +83,7 @@ struct TypeLibDesc {
   std::span<const CoClassDesc> coclasses;
   std::span<const InterfaceDesc* const> interfaces;
   std::span<const EnumDesc> enums;
+  std::span<const TypeLibImport> imports = {};
 };
 
 // Finds a member by dispid and kind through the interface and its bases.

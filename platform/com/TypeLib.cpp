@@ -93,8 +93,24 @@ class TypeInfoObject final : public RefCountedObject<ITypeInfo> {
     }
     return S_OK;
   }
-  HRESULT GetRefTypeOfImplType(UINT, DWORD*) override { return E_NOTIMPL; }
-  HRESULT GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
+  // A coclass implements its default interface, then its source interface;
+  // an interface derived from another one implements that one. Reference
+  // handles are type indexes in the containing library.
+  HRESULT GetRefTypeOfImplType(UINT index, DWORD* pRefType) override {
+    if (pRefType == nullptr) return E_INVALIDARG;
+    INT flags = 0;
+    const int href = IndexInLibrary(ImplType(index, flags));
+    if (href < 0) return TYPE_E_ELEMENTNOTFOUND;
+    *pRefType = static_cast<DWORD>(href);
+    return S_OK;
+  }
+  HRESULT GetImplTypeFlags(UINT index, INT* pImplTypeFlags) override {
+    if (pImplTypeFlags == nullptr) return E_INVALIDARG;
+    INT flags = 0;
+    if (ImplType(index, flags) == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+    *pImplTypeFlags = flags;
+    return S_OK;
+  }
   HRESULT GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* ids) override {
     if (enum_ != nullptr && count == 1 && names != nullptr && ids != nullptr) {
       const std::string wanted = Utf8FromUtf16(names[0]);
@@ -125,7 +141,12 @@ class TypeInfoObject final : public RefCountedObject<ITypeInfo> {
     return S_OK;
   }
   HRESULT GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override { return E_NOTIMPL; }
-  HRESULT GetRefTypeInfo(DWORD, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetRefTypeInfo(DWORD hRefType, ITypeInfo** ppTInfo) override {
+    if (ppTInfo == nullptr) return E_INVALIDARG;
+    *ppTInfo = nullptr;
+    if (lib_ == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+    return lib_->GetTypeInfo(static_cast<UINT>(hRefType), ppTInfo);
+  }
   HRESULT AddressOfMember(MEMBERID, INVOKEKIND, void**) override { return E_NOTIMPL; }
   HRESULT CreateInstance(IUnknown*, REFIID, void**) override { return E_NOTIMPL; }
   HRESULT GetMops(MEMBERID, BSTR* mops) override {
@@ -148,6 +169,33 @@ class TypeInfoObject final : public RefCountedObject<ITypeInfo> {
  private:
   ~TypeInfoObject() override {
     if (lib_) lib_->Release();
+  }
+
+  const InterfaceDesc* ImplType(UINT index, INT& flags) const {
+    if (cls_ != nullptr) {
+      const InterfaceDesc* impl[2] = {};
+      INT implFlags[2] = {};
+      UINT n = 0;
+      if (cls_->defaultInterface != nullptr) implFlags[n] = IMPLTYPEFLAG_FDEFAULT, impl[n++] = cls_->defaultInterface;
+      if (cls_->sourceInterface != nullptr)
+        implFlags[n] = IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE, impl[n++] = cls_->sourceInterface;
+      if (index >= n) return nullptr;
+      flags = implFlags[index];
+      return impl[index];
+    }
+    if (itf_ != nullptr && index == 0 && itf_->base != nullptr) {
+      flags = 0;
+      return itf_->base;
+    }
+    return nullptr;
+  }
+  // The type index of an interface in the containing library; -1 when it is not there.
+  int IndexInLibrary(const InterfaceDesc* itf) const {
+    const TypeLibDesc* desc = TypeLibDescOf(lib_);
+    if (desc == nullptr || itf == nullptr) return -1;
+    for (size_t i = 0; i < desc->interfaces.size(); ++i)
+      if (desc->interfaces[i] == itf) return static_cast<int>(desc->coclasses.size() + i);
+    return -1;
   }
 
   const MemberDesc* MemberOf(MEMBERID memid) const {

@@ -1,6 +1,7 @@
 #include "platform/core/CodePage.h"
 
 #include <iconv.h>
+#include <string.h>
 
 #include <atomic>
 #include <cerrno>
@@ -33,8 +34,9 @@ unsigned Resolve(unsigned codePage) { return codePage == CP_ACP ? GetACP() : cod
 
 // One conversion through iconv. Input that does not convert is replaced
 // one unit at a time, so nothing is lost past a bad byte.
+// A secret conversion wipes each output buffer that it outgrows.
 std::string Convert(const char* from, const char* to, const char* in, size_t inLen, size_t unit,
-                    const char* replacement, size_t replacementLen) {
+                    const char* replacement, size_t replacementLen, bool secret = false) {
   std::string out;
   if (inLen == 0) return out;
   iconv_t cd = iconv_open(to, from);
@@ -50,7 +52,14 @@ std::string Convert(const char* from, const char* to, const char* in, size_t inL
     used = out.size() - dstLeft;
     if (rc != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) {
-      out.resize(out.size() * 2);
+      if (secret) {
+        std::string bigger(out.size() * 2, '\0');
+        std::memcpy(bigger.data(), out.data(), used);
+        WipeString(out);
+        out.swap(bigger);
+      } else {
+        out.resize(out.size() * 2);
+      }
       continue;
     }
     // EILSEQ or EINVAL: skip one input unit (a whole surrogate pair in
@@ -62,7 +71,12 @@ std::string Convert(const char* from, const char* to, const char* in, size_t inL
     }
     src += skip;
     srcLeft -= skip;
-    if (out.size() - used < replacementLen) out.resize(out.size() * 2 + replacementLen);
+    if (out.size() - used < replacementLen) {
+      std::string bigger(out.size() * 2 + replacementLen, '\0');
+      std::memcpy(bigger.data(), out.data(), used);
+      if (secret) WipeString(out);
+      out.swap(bigger);
+    }
     std::memcpy(out.data() + used, replacement, replacementLen);
     used += replacementLen;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -137,6 +151,19 @@ std::string Utf16ToAnsi(std::u16string_view text, unsigned codePage) {
   const std::string name = CodePageName(Resolve(codePage));
   const std::string bytes = ToUtf16LeBytes(text);
   return Convert("UTF-16LE", name.c_str(), bytes.data(), bytes.size(), 2, "?", 1);
+}
+
+std::string Utf16ToAnsiSecret(std::u16string_view text, unsigned codePage) {
+  const std::string name = CodePageName(Resolve(codePage));
+  std::string bytes = ToUtf16LeBytes(text);
+  std::string out = Convert("UTF-16LE", name.c_str(), bytes.data(), bytes.size(), 2, "?", 1, true);
+  WipeString(bytes);
+  return out;
+}
+
+void WipeString(std::string& text) {
+  if (text.capacity() > 0) ::explicit_bzero(text.data(), text.capacity());
+  text.clear();
 }
 
 std::string AnsiToUtf8(std::string_view text, unsigned codePage) {

@@ -27,6 +27,12 @@ std::u16string AnsiToUtf16(std::string_view text, unsigned codePage = CP_ACP);
 std::string Utf16ToAnsi(std::u16string_view text, unsigned codePage = CP_ACP);
 std::string AnsiToUtf8(std::string_view text, unsigned codePage = CP_ACP);
 std::string Utf8ToAnsi(std::string_view text, unsigned codePage = CP_ACP);
+// As Utf16ToAnsi, for a password or PIN: every buffer that held the text on
+// the way is wiped before its memory goes back. The caller wipes the result.
+std::string Utf16ToAnsiSecret(std::u16string_view text, unsigned codePage = CP_ACP);
+// Overwrites the text's bytes (all of its capacity) with zeros, where the
+// compiler cannot leave the stores out, and empties it.
+void WipeString(std::string& text);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 

@@ -10,17 +10,19 @@ namespace platform {
 
 SharedFile::~SharedFile() { Close(); }
 
-SharedFileStep SharedFile::Open(const char* path, size_t size) {
+SharedFileStep SharedFile::Open(const char* path, size_t size, FileRefusal* refusal) {
   Close();
-  // Never through a link, and only a plain file: a counter planted as a link
-  // to another file (or a device) must not have its bytes overwritten.
-  const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) return SharedFileStep::Open;
-  struct stat kind {};
-  if (::fstat(fd, &kind) != 0 || !S_ISREG(kind.st_mode)) {
-    ::close(fd);
-    return SharedFileStep::Open;
-  }
+  // A counter planted as a link to another file (or a device) must not have
+  // its bytes overwritten, nor one planted or writable by another user be
+  // believed.
+  FileRule rule;
+  rule.ownedByUser = true;
+  rule.notWritableByOthers = true;
+  rule.singleLink = true;
+  const CheckedFile file = OpenCheckedFile(path, O_RDWR | O_CREAT, 0644, rule);
+  if (refusal != nullptr) *refusal = file.refusal;
+  if (file.fd < 0) return SharedFileStep::Open;
+  const int fd = file.fd;
   // flock, not fcntl locks: only flock excludes a second open in this process.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

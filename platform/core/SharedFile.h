@@ -3,6 +3,8 @@
 // named file mapping over a file opened without sharing.
 #include <cstddef>
 
+#include "platform/core/CheckedFile.h"
+
 namespace platform {
 
 // Which step of opening failed.
@@ -15,11 +17,13 @@ class SharedFile {
   SharedFile(const SharedFile&) = delete;
   SharedFile& operator=(const SharedFile&) = delete;
 
-  // Opens or creates path (a regular file, never through a symbolic link),
-  // locks it against every other open (in this process or another), grows it
-  // to at least size bytes and maps size bytes. On
+  // Opens or creates path, locks it against every other open (in this
+  // process or another), grows it to at least size bytes and maps size
+  // bytes. Only a file that nobody else could have planted or written is
+  // used: a regular file reached without a link, owned by this user, with
+  // no other name and writable by nobody else; refusal then tells why. On
   // failure everything opened so far is released and the failing step given.
-  SharedFileStep Open(const char* path, size_t size);
+  SharedFileStep Open(const char* path, size_t size, FileRefusal* refusal = nullptr);
   // Writes the mapped bytes back to the file.
   void Flush();
   // Unmaps, unlocks and closes.

@@ -129,6 +129,10 @@ class LogCapture : public UFC::LogObject {
     std::scoped_lock lock(mutex_);
     lines_.emplace_back(line, static_cast<size_t>(length));
   }
+  std::vector<std::string> Lines() {
+    std::scoped_lock lock(mutex_);
+    return lines_;
+  }
   // Lines that end with text (after the time stamp).
   int Count(const std::string& text) {
     std::scoped_lock lock(mutex_);

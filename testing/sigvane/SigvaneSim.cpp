@@ -30,6 +30,7 @@ struct State {
   bool locked = false;
   std::deque<uint32_t> openScript;
   std::deque<uint32_t> verifyScript;
+  bool noVerifyResult = false;
   std::vector<CallRecord> log;
   std::set<Module*> modules;
   std::set<Result*> results;
@@ -77,6 +78,7 @@ void Reset() {
   s.locked = false;
   s.openScript.clear();
   s.verifyScript.clear();
+  s.noVerifyResult = false;
   s.log.clear();
   for (Module* m : s.modules) delete m;
   for (Result* r : s.results) delete r;
@@ -107,6 +109,10 @@ void ScriptOpenAnswers(const std::vector<uint32_t>& answers) {
 void ScriptVerifyAnswers(const std::vector<uint32_t>& answers) {
   std::scoped_lock lock(S().mutex);
   S().verifyScript.assign(answers.begin(), answers.end());
+}
+void LeaveNoVerifyResult(bool leave) {
+  std::scoped_lock lock(S().mutex);
+  S().noVerifyResult = leave;
 }
 std::vector<CallRecord> CallLog() {
   std::scoped_lock lock(S().mutex);
@@ -191,9 +197,11 @@ extern "C" SIGVANE_SIM_API uint32_t PinModuleVerify(void* module, int kind, cons
       answer = s.verifyScript.front();
       s.verifyScript.pop_front();
     }
-    auto* r = new Result{answer};
-    s.results.insert(r);
-    *result = r;
+    if (!s.noVerifyResult) {
+      auto* r = new Result{answer};
+      s.results.insert(r);
+      *result = r;
+    }
   }
   record.answer = answer;
   s.log.push_back(record);

@@ -33,6 +33,9 @@ SIGVANE_SIM_API void SetLocked(bool locked);
 SIGVANE_SIM_API void ScriptOpenAnswers(const std::vector<uint32_t>& answers);
 // The next verifies answer these codes in turn instead of checking.
 SIGVANE_SIM_API void ScriptVerifyAnswers(const std::vector<uint32_t>& answers);
+// Later verifies answer as they would but leave no result object (the out
+// argument untouched), as a library may when a verify fails.
+SIGVANE_SIM_API void LeaveNoVerifyResult(bool leave);
 
 SIGVANE_SIM_API std::vector<CallRecord> CallLog();
 // Modules opened and not closed; result objects not released.

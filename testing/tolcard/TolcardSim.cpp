@@ -11,20 +11,12 @@
 namespace TolcardSim {
 namespace {
 
-constexpr unsigned char kPkcs15Aid[] = {0xA0, 0x00, 0x00, 0x00, 0x63, 0x50,
-                                        0x4B, 0x43, 0x53, 0x2D, 0x31, 0x35};
 constexpr SCARDHANDLE kCardHandleBase = 0x5C4D0000;
 
 struct Object {
   CK_OBJECT_CLASS objectClass;
   Bytes id;
   Bytes value;
-};
-
-struct Card {
-  std::map<uint16_t, Bytes> files;
-  bool applicationSelected = false;
-  std::optional<uint16_t> selectedFile;
 };
 
 struct Slot {
@@ -34,7 +26,11 @@ struct Slot {
   std::string serial = "0000000000000000";
   std::string userPin = "1234";
   std::vector<Object> objects;
-  Card card;
+  TolcardCard::Card card;
+  // PC/SC mode: the reader whose card this slot stands for, and the card
+  // handle held on it (0 for none).
+  std::optional<std::string> reader;
+  SCARDHANDLE pcscCard = 0;
 };
 
 struct Session {
@@ -76,6 +72,8 @@ struct State {
   std::vector<Bytes> cardCommands;
   std::vector<LoginRecord> logins;
   Bytes lastSeed;
+  std::optional<SCARDCONTEXT> pcscContext;
+  LONG lastPcscError = SCARD_S_SUCCESS;
 };
 
 State& S() {
@@ -131,6 +129,125 @@ Slot* FindSlot(CK_SLOT_ID id, size_t* index = nullptr) {
 Session* FindSession(CK_SESSION_HANDLE handle) {
   const auto it = S().sessions.find(handle);
   return it == S().sessions.end() ? nullptr : &it->second;
+}
+
+// ---- PC/SC mode: slots that stand for a reader of the PC/SC service ----
+
+// Keeps a failed PC/SC answer for LastPcscError; true on success.
+bool PcscOk(LONG rv) {
+  if (rv != SCARD_S_SUCCESS) S().lastPcscError = rv;
+  return rv == SCARD_S_SUCCESS;
+}
+
+void DropPcscState(State& s) {
+  for (Slot& slot : s.slots) {
+    if (slot.pcscCard != 0 && s.pcscContext) SCardDisconnect(slot.pcscCard, SCARD_LEAVE_CARD);
+    slot.pcscCard = 0;
+  }
+  if (s.pcscContext) SCardReleaseContext(*s.pcscContext);
+  s.pcscContext.reset();
+}
+
+// The library's one context, established on first use (and tried again
+// while that fails).
+std::optional<SCARDCONTEXT> PcscContext() {
+  State& s = S();
+  if (s.pcscContext && SCardIsValidContext(*s.pcscContext) == SCARD_S_SUCCESS) return s.pcscContext;
+  DropPcscState(s);
+  SCARDCONTEXT context = 0;
+  if (!PcscOk(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context))) {
+    return std::nullopt;
+  }
+  s.pcscContext = context;
+  return context;
+}
+
+// Whether the reader holds a card; nothing when the service cannot be asked.
+std::optional<bool> ReaderHoldsCard(const std::string& reader) {
+  const auto context = PcscContext();
+  if (!context) return std::nullopt;
+  SCARD_READERSTATE state{};
+  state.szReader = reader.c_str();
+  state.dwCurrentState = SCARD_STATE_UNAWARE;
+  const LONG rv = SCardGetStatusChange(*context, 0, &state, 1);
+  if (rv == SCARD_E_UNKNOWN_READER) return false;
+  if (!PcscOk(rv)) return std::nullopt;
+  return (state.dwEventState & SCARD_STATE_PRESENT) != 0 &&
+         (state.dwEventState & SCARD_STATE_MUTE) == 0;
+}
+
+// A reader's slot holds a token while its reader holds a card. When the
+// service cannot be asked the slot keeps its scripted state, so that the
+// caller's own card commands meet the service's error.
+bool TokenPresent(const Slot& slot) {
+  if (!slot.tokenPresent) return false;
+  return !slot.reader || ReaderHoldsCard(*slot.reader).value_or(true);
+}
+
+// The card handle of a reader's slot: the one held while it still works,
+// else a new connection. When none can be made the stale handle (or 0) is
+// handed out, and the caller meets the reader's own answer to it.
+SCARDHANDLE PcscCardOf(Slot& slot) {
+  const auto context = PcscContext();
+  if (!context) return 0;
+  if (slot.pcscCard != 0) {
+    char name[MAX_READERNAME];
+    DWORD nameLength = sizeof name, state = 0, protocol = 0;
+    BYTE atr[MAX_ATR_SIZE];
+    DWORD atrLength = sizeof atr;
+    if (PcscOk(SCardStatus(slot.pcscCard, name, &nameLength, &state, &protocol, atr, &atrLength))) {
+      return slot.pcscCard;
+    }
+  }
+  SCARDHANDLE fresh = 0;
+  DWORD protocol = 0;
+  if (!PcscOk(SCardConnect(*context, slot.reader->c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1,
+                           &fresh, &protocol))) {
+    return slot.pcscCard;
+  }
+  if (slot.pcscCard != 0) SCardDisconnect(slot.pcscCard, SCARD_LEAVE_CARD);
+  slot.pcscCard = fresh;
+  return fresh;
+}
+
+// C_Login of a reader's slot: VERIFY on the card, its status word kept as
+// the session's device error.
+CK_RV LoginOnCard(CK_SESSION_HANDLE handle, const Session& session, CK_USER_TYPE userType,
+                  const CK_UTF8CHAR* pin, CK_ULONG pinLength) {
+  State& s = S();
+  Slot& slot = s.slots[session.slot];
+  if (std::find(s.loggedInSlots.begin(), s.loggedInSlots.end(), session.slot) !=
+      s.loggedInSlots.end()) {
+    return CKR_USER_ALREADY_LOGGED_IN;
+  }
+  if (pin == nullptr || pinLength == 0 || pinLength > 255) return CKR_PIN_LEN_RANGE;
+  Bytes verify = {0x00, 0x20, 0x00, TolcardCard::kUserPinReference,
+                  static_cast<unsigned char>(pinLength)};
+  verify.insert(verify.end(), pin, pin + pinLength);
+  BYTE response[258];
+  DWORD responseLength = sizeof response;
+  const LONG rv = SCardTransmit(PcscCardOf(slot), SCARD_PCI_T1, verify.data(),
+                                static_cast<DWORD>(verify.size()), nullptr, response,
+                                &responseLength);
+  std::fill(verify.begin(), verify.end(), 0);
+  if (!PcscOk(rv) || responseLength < 2) {
+    s.deviceError = 0;
+    s.logins.push_back({handle, userType, pinLength, false});
+    return rv == SCARD_W_REMOVED_CARD || rv == SCARD_E_NO_SMARTCARD ? CKR_DEVICE_REMOVED
+                                                                     : CKR_DEVICE_ERROR;
+  }
+  const uint16_t sw = static_cast<uint16_t>(response[responseLength - 2] << 8 |
+                                            response[responseLength - 1]);
+  s.deviceError = sw == 0x9000 ? 0 : sw;
+  s.logins.push_back({handle, userType, pinLength, sw == 0x9000});
+  if (sw == 0x9000) {
+    s.loggedInSlots.push_back(session.slot);
+    return CKR_OK;
+  }
+  if ((sw & 0xFFF0) == 0x63C0) return CKR_PIN_INCORRECT;
+  if (sw == 0x6983 || sw == 0x6984) return CKR_PIN_LOCKED;
+  if (sw == 0x6700) return CKR_PIN_LEN_RANGE;
+  return CKR_DEVICE_ERROR;
 }
 
 void Pad(unsigned char* field, size_t size, const std::string& text) {
@@ -218,7 +335,7 @@ CK_RV SimGetSlotList(CK_BBOOL tokenPresent, CK_SLOT_ID* list, CK_ULONG* count) {
   if (auto rv = Enter(Call::GetSlotList)) return *rv;
   std::vector<CK_SLOT_ID> ids;
   for (size_t i = 0; i < S().slots.size(); ++i) {
-    if (!tokenPresent || S().slots[i].tokenPresent) ids.push_back(IdOfSlot(i));
+    if (!tokenPresent || TokenPresent(S().slots[i])) ids.push_back(IdOfSlot(i));
   }
   if (list == nullptr) {
     *count = ids.size();
@@ -240,7 +357,7 @@ CK_RV SimGetSlotInfo(CK_SLOT_ID id, CK_SLOT_INFO* info) {
   *info = CK_SLOT_INFO{};
   Pad(info->slotDescription, sizeof info->slotDescription, slot->description);
   Pad(info->manufacturerID, sizeof info->manufacturerID, "Tolcard");
-  info->flags = CKF_REMOVABLE_DEVICE | CKF_HW_SLOT | (slot->tokenPresent ? CKF_TOKEN_PRESENT : 0);
+  info->flags = CKF_REMOVABLE_DEVICE | CKF_HW_SLOT | (TokenPresent(*slot) ? CKF_TOKEN_PRESENT : 0);
   return CKR_OK;
 }
 
@@ -248,7 +365,7 @@ CK_RV SimGetTokenInfo(CK_SLOT_ID id, CK_TOKEN_INFO* info) {
   if (auto rv = Enter(Call::GetTokenInfo)) return *rv;
   const Slot* slot = FindSlot(id);
   if (slot == nullptr) return CKR_SLOT_ID_INVALID;
-  if (!slot->tokenPresent) return CKR_TOKEN_NOT_PRESENT;
+  if (!TokenPresent(*slot)) return CKR_TOKEN_NOT_PRESENT;
   *info = CK_TOKEN_INFO{};
   Pad(info->label, sizeof info->label, "CITIZEN CARD");
   Pad(info->manufacturerID, sizeof info->manufacturerID, "Tolcard");
@@ -264,7 +381,7 @@ CK_RV SimOpenSession(CK_SLOT_ID id, CK_FLAGS flags, void*, CK_NOTIFY, CK_SESSION
   size_t index = 0;
   Slot* slot = FindSlot(id, &index);
   if (slot == nullptr) return CKR_SLOT_ID_INVALID;
-  if (!slot->tokenPresent) return CKR_TOKEN_NOT_PRESENT;
+  if (!TokenPresent(*slot)) return CKR_TOKEN_NOT_PRESENT;
   if ((flags & CKF_SERIAL_SESSION) == 0) return CKR_SESSION_PARALLEL_NOT_SUPPORTED;
   State& s = S();
   s.lastSessionFlags = flags;
@@ -301,6 +418,7 @@ CK_RV SimLogin(CK_SESSION_HANDLE handle, CK_USER_TYPE userType, CK_UTF8CHAR* pin
   const Session* session = FindSession(handle);
   if (session == nullptr) return CKR_SESSION_HANDLE_INVALID;
   State& s = S();
+  if (s.slots[session->slot].reader) return LoginOnCard(handle, *session, userType, pin, pinLength);
   const std::string& expected = s.slots[session->slot].userPin;
   const bool matched = pin != nullptr && pinLength == expected.size() &&
                        std::memcmp(pin, expected.data(), pinLength) == 0;
@@ -413,7 +531,11 @@ CK_RV SimGenerateRandom(CK_SESSION_HANDLE handle, CK_BYTE* data, CK_ULONG length
   session->seed.clear();
   for (CK_ULONG i = 0; i < length; ++i) data[i] = static_cast<CK_BYTE>(0xA5 ^ i);
   if (armed && length == 4) {
-    const auto card = static_cast<uint32_t>(CardHandle(session->slot));
+    // In PC/SC mode the handle is a real one of the service; its handles
+    // fit 31 bits, so the 4 bytes carry it whole.
+    Slot& slot = S().slots[session->slot];
+    const auto card =
+        static_cast<uint32_t>(slot.reader ? PcscCardOf(slot) : CardHandle(session->slot));
     std::memcpy(data, &card, 4);
   }
   return CKR_OK;
@@ -445,54 +567,12 @@ CK_FUNCTION_LIST& FunctionList() {
   return list;
 }
 
-// ---- the card ----
-
-Bytes Status(uint16_t sw) { return {static_cast<unsigned char>(sw >> 8), static_cast<unsigned char>(sw)}; }
-
-Bytes CardAnswerTo(Card& card, const Bytes& c) {
-  if (c.size() < 4) return Status(0x6700);
-  if (c[0] != 0x00) return Status(0x6E00);
-  if (c[1] == 0xA4 && c[2] == 0x04) {  // SELECT by name
-    if (c.size() < 5 || c.size() != 5u + c[4]) return Status(0x6700);
-    if (c[4] != sizeof kPkcs15Aid || !std::equal(kPkcs15Aid, kPkcs15Aid + sizeof kPkcs15Aid, c.begin() + 5)) {
-      return Status(0x6A82);
-    }
-    card.applicationSelected = true;
-    card.selectedFile.reset();
-    return Status(0x9000);
-  }
-  if (c[1] == 0xA4 && c[2] == 0x00) {  // SELECT FILE by ID
-    if (c.size() != 7 || c[4] != 2) return Status(0x6700);
-    const uint16_t id = static_cast<uint16_t>(c[5] << 8 | c[6]);
-    const auto it = card.files.find(id);
-    if (!card.applicationSelected || it == card.files.end()) return Status(0x6A82);
-    card.selectedFile = id;
-    const size_t size = it->second.size();
-    // FCP with the file size at bytes 4 and 5.
-    return {0x62, 0x04, 0x80, 0x02, static_cast<unsigned char>(size >> 8),
-            static_cast<unsigned char>(size), 0x90, 0x00};
-  }
-  if (c[1] == 0xB0) {  // READ BINARY
-    if (c.size() != 5) return Status(0x6700);
-    if (!card.selectedFile) return Status(0x6986);
-    const Bytes& file = card.files[*card.selectedFile];
-    const size_t offset = static_cast<size_t>(c[2] << 8 | c[3]);
-    if (offset > file.size()) return Status(0x6B00);
-    const size_t wanted = c[4] == 0 ? 256 : c[4];
-    const size_t count = std::min(wanted, file.size() - offset);
-    Bytes answer(file.begin() + offset, file.begin() + offset + count);
-    // Short read: a Le of 0 means "up to 256"; an explicit Le past the end warns.
-    const uint16_t sw = (count < wanted && c[4] != 0) ? 0x6282 : 0x9000;
-    const Bytes status = Status(sw);
-    answer.insert(answer.end(), status.begin(), status.end());
-    return answer;
-  }
-  return Status(0x6D00);
-}
-
 }  // namespace
 
-void Reset() { S() = State{}; }
+void Reset() {
+  DropPcscState(S());
+  S() = State{};
+}
 void SetGetFunctionListResult(CK_RV rv) { S().getFunctionListResult = rv; }
 void SetLibraryVersion(CK_BYTE major, CK_BYTE minor) { S().version = {major, minor}; }
 void FailCall(Call call, CK_RV rv, unsigned skip) { S().failures[call] = {rv, skip}; }
@@ -521,8 +601,29 @@ void AddCertificate(size_t slot, const std::string& id, const Bytes& value) {
 void ScriptLoginAnswers(const std::vector<CK_RV>& answers) { S().loginScript = answers; }
 void SetDeviceError(CK_ULONG deviceError) { S().deviceError = deviceError; }
 
+size_t AddCard(const std::string& description, const TolcardCard::Content& content) {
+  const size_t slot = AddSlot(description, true);
+  Slot& s = S().slots[slot];
+  s.model = content.model;
+  s.serial = content.serial;
+  s.userPin = content.pin;
+  for (const std::string& id : content.publicKeys) AddPublicKey(slot, id);
+  for (const auto& [id, value] : content.certificates) AddCertificate(slot, id, value);
+  s.card = TolcardCard::CardOf(content);
+  return slot;
+}
+
+void BindSlotToReader(size_t slot, const std::string& reader) {
+  Slot& s = S().slots.at(slot);
+  if (s.pcscCard != 0) SCardDisconnect(s.pcscCard, SCARD_LEAVE_CARD);
+  s.pcscCard = 0;
+  s.reader = reader;
+}
+
+LONG LastPcscError() { return S().lastPcscError; }
+
 void SetCardFile(size_t slot, uint16_t fileId, const Bytes& content) {
-  S().slots.at(slot).card.files[fileId] = content;
+  S().slots.at(slot).card.SetFile(fileId, content);
 }
 
 void InjectCardAnswer(size_t commandIndex, const Bytes& response) {
@@ -555,7 +656,7 @@ LONG Transmit(SCARDHANDLE cardHandle, const SCARD_IO_REQUEST* sendPci, const BYT
   }
   // The card always acts on the command; an injected answer only replaces
   // what reaches the caller.
-  Bytes answer = CardAnswerTo(s.slots[slot].card, s.cardCommands.back());
+  Bytes answer = s.slots[slot].card.Answer(s.cardCommands.back());
   const auto injected = s.cardAnswers.find(index);
   if (injected != s.cardAnswers.end() && injected->second.error != SCARD_S_SUCCESS) {
     return injected->second.error;

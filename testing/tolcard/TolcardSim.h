@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/tolcard/TolcardCard.h"
+
 #define TOLCARD_SIM_API __attribute__((visibility("default")))
 
 namespace TolcardSim {
@@ -54,6 +56,21 @@ TOLCARD_SIM_API void AddCertificate(size_t slot, const std::string& id, const By
 // that C_GetSessionInfo reports.
 TOLCARD_SIM_API void ScriptLoginAnswers(const std::vector<CK_RV>& answers);
 TOLCARD_SIM_API void SetDeviceError(CK_ULONG deviceError);
+
+// A slot holding this card: its token (model, serial, PIN, keys and
+// certificates) and the files and PIN of the card behind it.
+TOLCARD_SIM_API size_t AddCard(const std::string& description, const TolcardCard::Content& content);
+
+// PC/SC mode: the slot stands for this reader of the PC/SC service (through
+// pcsclite, as a real vendor library's would). Its token is present while the
+// reader holds a card; the 4 bytes of the card-handle convention are a real
+// card handle on that reader, and C_Login sends VERIFY to that card. The
+// card commands of the caller then go to the real card, not to the slot's
+// own card and its injected answers.
+TOLCARD_SIM_API void BindSlotToReader(size_t slot, const std::string& reader);
+// The last failed answer of the PC/SC service to the library, or
+// SCARD_S_SUCCESS.
+TOLCARD_SIM_API LONG LastPcscError();
 
 // The card of a slot: files of the PKCS#15 application.
 TOLCARD_SIM_API void SetCardFile(size_t slot, uint16_t fileId, const Bytes& content);

@@ -98,7 +98,7 @@ QString SizeText(int64_t size) { return QString("%1 KB").arg((size + 1023) / 102
 
 QString DateTimeToStr(const QDateTime& when) {
   const QLocale locale = QLocale::system();
-  return locale.toString(when.date(), QLocale::ShortFormat) + ' ' + when.time().toString("HH:mm:ss");
+  return locale.toString(when, locale.dateFormat(QLocale::ShortFormat) + ' ' + locale.timeFormat(QLocale::LongFormat));
 }
 
 TFormMain::TFormMain(TComponent* AOwner) : TForm(AOwner) {
@@ -268,8 +268,14 @@ void TFormMain::RefreshFileList() {
     TListItem* row = FileListView->Add();
     row->SetCaption(DisplayPath(name));
     row->SetImageIndex(0);
+    // Only a file that opens for reading gets its date and size; not
+    // blocking, so that a pipe does not stall the list.
+    const int fd = ::open(InStorage(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
     struct stat st {};
-    if (::stat(InStorage(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) continue;
     row->AddSubItem(DateTimeToStr(QDateTime::fromSecsSinceEpoch(st.st_mtime)));
     row->AddSubItem(SizeText(static_cast<int64_t>(st.st_size)));
   }

@@ -147,9 +147,12 @@ bool TPasswordForm::IsCardInserted() {
 }
 
 void TPasswordForm::ReleasePinModule() {
-  if (FPinResult) PinModuleRelease(FPinModule, FPinResult);
+  if (!FPinOpen) return;
+  FPinOpen = false;
+  // Also when the verify left no result: the library decides what that means.
+  PinModuleRelease(FPinModule, FPinResult);
   FPinResult = nullptr;
-  if (FPinModule) PinModuleClose(FPinModule);
+  PinModuleClose(FPinModule);
   FPinModule = nullptr;
 }
 
@@ -165,6 +168,8 @@ bool TPasswordForm::VerifyPin(const std::string& pin) {
     ShowMessageForm(WithCode(kInitFailed, opened));
     return false;
   }
+  FPinOpen = true;
+  FPinResult = nullptr;
   const uint32_t answer =
       PinModuleVerify(FPinModule, kPinKindUser, pin.c_str(), static_cast<int>(pin.size()), &FPinResult);
   if (answer != 0) ShowMessageForm(WithCode(PinMessage(answer), answer));

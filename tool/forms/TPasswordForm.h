@@ -39,4 +39,6 @@ class TPasswordForm : public Vcl::TForm {
   // Null until opened, so closing after a failed open is safe.
   void* FPinModule = nullptr;
   void* FPinResult = nullptr;
+  // Opened and not yet released and closed.
+  bool FPinOpen = false;
 };

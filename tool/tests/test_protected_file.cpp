@@ -16,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "foundation/tree/CompressedData.h"
 #include "tool/MD5Hex.h"
 #include "tool/ProtectedFile.h"
 #include "tool/tests/FakeCard.h"
@@ -121,6 +123,18 @@ std::vector<Block> SplitBlocks(const Bytes& file, size_t certificateLength) {
   return blocks;
 }
 
+// Puts a well-formed block of data in place of the block at offset at.
+void ReplaceBlock(Bytes& file, size_t at, const Bytes& data) {
+  std::unique_ptr<UFC::CompressedData> block(UFC::CompressedData::Compress(data.data(), static_cast<int>(data.size())));
+  ASSERT_NE(block, nullptr);
+  Bytes replacement(4);
+  for (int i = 0; i < 4; ++i) replacement[i] = static_cast<unsigned char>(block->Size() >> (8 * i));
+  replacement.insert(replacement.end(), block->Data(), block->Data() + block->Size());
+  const auto begin = file.begin() + static_cast<long>(at);
+  file.erase(begin, begin + 4 + Le32(file, at));
+  file.insert(file.begin() + static_cast<long>(at), replacement.begin(), replacement.end());
+}
+
 class ProtectedFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -218,6 +232,12 @@ TEST_F(ProtectedFileTest, CorruptionsFailTheRestoreAndRemoveTheTarget) {
       {"certificate length off by one", [&](Bytes& f) { f[32] += 1; }, kOtherCard},
       {"certificate byte", [&](Bytes& f) { f[36 + 100] ^= 0xff; }, kOtherCard},
       {"header cut short", [&](Bytes& f) { f.resize(20); }, kDamaged},
+      // The header covers the last chunk only, so only the bounds tell these.
+      {"block inflating to a byte more than a chunk", [&](Bytes& f) { ReplaceBlock(f, firstBlock, MixedData(65536, 7)); }, kDamaged},
+      {"block inflating to twice a chunk", [&](Bytes& f) { ReplaceBlock(f, firstBlock, MixedData(131070, 7)); }, kDamaged},
+      {"a byte after the last block", [&](Bytes& f) { f.push_back(0xee); }, kDamaged},
+      {"three bytes after the last block", [&](Bytes& f) { f.insert(f.end(), 3, 0xee); }, kDamaged},
+      {"the last block twice", [&](Bytes& f) { f.insert(f.end(), good.begin() + secondBlock, good.end()); }, kDamaged},
   };
   const Bytes earlier = {'k', 'e', 'e', 'p'};
   for (const Case& c : cases) {
@@ -240,17 +260,6 @@ TEST_F(ProtectedFileTest, CorruptionsFailTheRestoreAndRemoveTheTarget) {
       EXPECT_EQ(ReadAll(Path("bad.qv")), file) << "the protected file is never changed";
       EXPECT_EQ(NamesIn(dir_), (std::set<std::string>{"bad.qv", "in", "in.qv", targetExists ? "out" : "in"}));
     }
-  }
-}
-
-TEST_F(ProtectedFileTest, TrailingBytesAfterTheLastBlockAreIgnored) {
-  const Bytes data = MixedData(70000, 3);
-  Bytes file = Store(data);
-  for (int extra = 1; extra <= 3; ++extra) {
-    file.push_back(0xee);
-    WriteAllBytes(Path("in.qv"), file);
-    ASSERT_TRUE(DecodeFile(Path("in.qv").c_str(), Path("out").c_str())) << LastText();
-    EXPECT_EQ(ReadAll(Path("out")), data);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -53,6 +54,39 @@ TEST(DataFramePool, KeepsAtMostItsBoundAndNoLargeBody) {
   pool.Give(more);
   EXPECT_EQ(DataFramePool::kMaxKept, TakeAll(pool));
   // The leak checker sees that every frame turned away was freed.
+}
+
+// Frames refilled from a burst of large ones grew their bodies; the pool
+// must not hold on to that memory once the burst has passed.
+TEST(DataFramePool, ABurstOfLargeFramesLeavesNoLargeBodyBehind) {
+  DataFramePool pool;
+  std::vector<DataMessage*> steady;
+  for (int i = 0; i < 16; ++i) steady.push_back(Frame(32));
+  pool.Give(steady);
+
+  const std::vector<unsigned char> small{0, 0, 0, 2, 'T', 0, 0, 0, 0, 0};
+  std::vector<unsigned char> large(64 * 1024, 0);
+  std::copy(small.begin(), small.end(), large.begin());
+  std::vector<DataMessage*> delivered;
+  for (int i = 0; i < 32; ++i) {
+    const std::vector<unsigned char>& body = i % 2 == 0 ? large : small;
+    DataMessage* f = pool.Take();
+    if (f != nullptr) {
+      f->Refill(i, 0, body.data(), static_cast<int>(body.size()));
+    } else {
+      f = new DataMessage(i, 0, std::make_unique<MemoryStream>(body.data(), static_cast<int>(body.size())));
+    }
+    delivered.push_back(f);
+  }
+  pool.Give(delivered);
+
+  int kept = 0;
+  while (DataMessage* f = pool.Take()) {
+    EXPECT_LE(f->Body().Capacity(), DataFramePool::kMaxBody);
+    ++kept;
+    delete f;
+  }
+  EXPECT_EQ(16, kept) << "the small frames of the burst are kept for reuse";
 }
 
 TEST(DataFramePool, FramesPassBetweenThePumpAndTheReceiveThread) {

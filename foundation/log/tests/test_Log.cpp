@@ -1,6 +1,7 @@
 #include "foundation/log/Log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -163,4 +164,26 @@ TEST_F(LogTest, BufferedLogAppendsAndReceivesLogLines) {
   const std::string text = ReadFile(path);
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(old\n\d\d:\d\d:\d\d\.\d{3} new\n)"))) << text;
   EXPECT_THROW(BufferedLog((dir_ + "/no/such/dir.log").c_str(), 64, 1), FileException);
+}
+
+// A log file named by a caller: a link is never followed (a truncating open
+// would empty its target), and a FIFO or device is refused without waiting.
+TEST_F(LogTest, ALogOnALinkAFifoOrADeviceIsRefusedAndTheLinkedFileKeepsItsBytes) {
+  const std::string victim = dir_ + "/victim";
+  std::ofstream(victim) << "keep me";
+  ASSERT_EQ(::symlink(victim.c_str(), (dir_ + "/linked.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir_ + "/pipe.log").c_str(), 0600), 0);
+  for (const std::string& path : std::vector<std::string>{dir_ + "/linked.log", dir_ + "/pipe.log", "/dev/null"}) {
+    for (int append : {0, 1}) {
+      try {
+        BufferedLog log(path.c_str(), 64, append);
+        ADD_FAILURE() << "opened " << path;
+      } catch (const FileException& e) {
+        EXPECT_NE(std::string(e.what()).find("File Exception: Open file " + path + " failed: it is "),
+                  std::string::npos)
+            << e.what();
+      }
+    }
+  }
+  EXPECT_EQ(ReadFile(victim), "keep me");
 }

@@ -180,3 +180,47 @@ TEST_F(PInt32Test, ACounterPlantedAsALinkOrASpecialFileIsNotWrittenThrough) {
   }
   EXPECT_EQ((std::vector<unsigned char>{'a', 'b'}), FileBytes("victim")) << "neither grown nor overwritten";
 }
+
+// A counter another user could have planted or may write would decide the
+// day's order IDs (a value past the limit stops every order): refused, and
+// its bytes left alone. A second name of another file is refused too.
+TEST_F(PInt32Test, ACounterOthersMayWriteOrThatHasAnotherNameIsRefused) {
+  ASSERT_EQ(0, ::mkdir("Persistent", 0777));
+  const std::vector<unsigned char> planted{0x00, 0x00, 0x10, 0x00};  // 1048576: no order ID left
+  const auto plant = [&](const char* path, mode_t mode) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(planted.data()), static_cast<std::streamsize>(planted.size()));
+    }
+    ::chmod(path, mode);
+  };
+  plant("Persistent/group", 0660);
+  plant("Persistent/all", 0606);
+  plant("elsewhere", 0600);
+  ASSERT_EQ(0, ::link("elsewhere", "Persistent/second"));
+  for (const char* name : {"group", "all", "second"}) {
+    PInt32 c;
+    try {
+      c.Attach(name);
+      FAIL() << "attached " << name;
+    } catch (const ShareMenException& e) {
+      EXPECT_EQ(CodeText(-1), e.what()) << name;
+    }
+    EXPECT_EQ(0, c.Get()) << name;
+    EXPECT_EQ(planted, FileBytes(std::string("Persistent/") + name)) << name;
+  }
+}
+
+TEST_F(PInt32Test, AnotherUsersCounterIsRefused) {
+  ASSERT_EQ(0, ::mkdir("Persistent", 0777));
+  {
+    std::ofstream out("Persistent/theirs", std::ios::binary);
+    out << "abcd";
+  }
+  ::chmod("Persistent/theirs", 0644);
+  if (::chown("Persistent/theirs", 65534, 65534) != 0) GTEST_SKIP() << "cannot give a file to another user here";
+  PInt32 c;
+  EXPECT_THROW(c.Attach("theirs"), ShareMenException);
+  EXPECT_EQ(0, c.Get());
+  EXPECT_EQ((std::vector<unsigned char>{'a', 'b', 'c', 'd'}), FileBytes("Persistent/theirs"));
+}

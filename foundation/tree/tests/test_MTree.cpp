@@ -275,6 +275,48 @@ TEST(MTreeDecoding, NameOfTheLargestWireLengthRoundTrips) {
   EXPECT_EQ(7, IntOf(back, longest.c_str()));
 }
 
+// A text or byte value must lie wholly within the received data: one byte
+// short is refused, even where the buffer behind it is larger (a reused
+// frame body). A tree with a compressed value is decoded node by node, one
+// without in one block: both are checked.
+TEST(MTreeDecoding, AValueOneBytePastTheDataIsRefused) {
+  const char text[] = "abc";
+  std::unique_ptr<CompressedData> packed(CompressedData::Compress(text, sizeof text));
+  ASSERT_NE(packed, nullptr);
+  for (const bool nodeByNode : {false, true}) {
+    for (const uint32_t type : {3u, 17u}) {
+      for (const uint32_t past : {0u, 1u}) {
+        SCOPED_TRACE(std::string(nodeByNode ? "node by node" : "in one block") + ", type " + std::to_string(type) +
+                     (past ? ", one byte past" : ", exactly up to the end"));
+        Bytes b;
+        Be32(b, nodeByNode ? 2 : 1);
+        if (nodeByNode) {
+          NodeHead(b, "Z", static_cast<uint32_t>(packed->Size()), 18);
+          b.insert(b.end(), packed->Data(), packed->Data() + packed->Size());
+        }
+        NodeHead(b, "A", 3 + past, type);
+        Raw(b, {'x', 'y', 0});
+        MemoryStream in(4096);
+        in.Write(b.data(), static_cast<int>(b.size()));
+        in.Seek(0, 0);
+        MTree t;
+        if (past) {
+          EXPECT_THROW(t.ReadFrom(in), Exception);
+          EXPECT_EQ(nullptr, t.Find("A"));
+        } else {
+          t.ReadFrom(in);
+          EXPECT_EQ(nodeByNode ? 2 : 1, t.Count());
+          const MNode* node = t.Find("A");
+          ASSERT_NE(node, nullptr);
+          EXPECT_EQ(3, node->Size());
+          EXPECT_EQ(0, std::memcmp(node->Value(), "xy", 3));
+        }
+        EXPECT_LE(in.Position(), in.Size());
+      }
+    }
+  }
+}
+
 TEST(MTreeDecoding, HostileInputsFailCleanly) {
   struct Case {
     const char* what;

@@ -185,6 +185,61 @@ TEST_F(KestrinServer, TypeInformationGivesNamesDispidsAndHelpStrings) {
   SysFreeString(libHelp);
 }
 
+TEST_F(KestrinServer, TheClassNamesItsEventsAsItsSourceAndTheLibraryImportsTradeNote) {
+  ComPtr<ITypeLib> lib;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_Kestrin, 1, 0, 0x409, &lib), S_OK);
+  ComPtr<ITypeInfo> coclass;
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(CLSID_DunmarConnection, &coclass), S_OK);
+  // What a client does to find the events: walk the implemented interfaces for the source.
+  std::vector<std::pair<std::string, INT>> implemented;
+  for (UINT i = 0;; ++i) {
+    INT flags = -1;
+    const HRESULT hr = coclass->GetImplTypeFlags(i, &flags);
+    if (hr == TYPE_E_ELEMENTNOTFOUND) break;
+    ASSERT_EQ(hr, S_OK);
+    DWORD href = 0;
+    ASSERT_EQ(coclass->GetRefTypeOfImplType(i, &href), S_OK);
+    ComPtr<ITypeInfo> type;
+    ASSERT_EQ(coclass->GetRefTypeInfo(href, &type), S_OK);
+    std::string name;
+    Doc(type.Get(), MEMBERID_NIL, &name);
+    implemented.emplace_back(name, flags);
+    ASSERT_LT(i, 8u);
+  }
+  EXPECT_EQ(implemented, (std::vector<std::pair<std::string, INT>>{
+                             {"IDunmarConnection", IMPLTYPEFLAG_FDEFAULT},
+                             {"IDunmarConnectionEvents", IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}}));
+  DWORD href = 0;
+  EXPECT_EQ(coclass->GetRefTypeOfImplType(2, &href), TYPE_E_ELEMENTNOTFOUND);
+
+  // The imported library is TradeNote's, with the message interfaces and the two enumerations.
+  const TypeLibDesc* desc = TypeLibDescOf(lib.Get());
+  ASSERT_NE(desc, nullptr);
+  ASSERT_EQ(desc->imports.size(), 1u);
+  ComPtr<ITypeLib> imported;
+  ASSERT_EQ(LoadRegTypeLib(desc->imports[0].libid, desc->imports[0].majorVersion, desc->imports[0].minorVersion,
+                           0x409, &imported),
+            S_OK);
+  BSTR name = nullptr;
+  ASSERT_EQ(imported->GetDocumentation(-1, &name, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(Utf8FromUtf16(BstrView(name)), "TradeNote");
+  SysFreeString(name);
+  ComPtr<ITypeInfo> note;
+  EXPECT_EQ(imported->GetTypeInfoOfGuid(TradeNote_tlb::IID_INewTradeNote, &note), S_OK);
+  std::vector<std::string> enums;
+  for (UINT i = 0; i < imported->GetTypeInfoCount(); ++i) {
+    TYPEKIND kind{};
+    imported->GetTypeInfoType(i, &kind);
+    ComPtr<ITypeInfo> info;
+    imported->GetTypeInfo(i, &info);
+    std::string enumName;
+    Doc(info.Get(), MEMBERID_NIL, &enumName);
+    if (kind == TKIND_ENUM) enums.push_back(enumName);
+  }
+  EXPECT_NE(std::find(enums.begin(), enums.end(), "MarketEnum"), enums.end());
+  EXPECT_NE(std::find(enums.begin(), enums.end(), "MessageTypeEnum"), enums.end());
+}
+
 TEST_F(KestrinServer, TypeLibraryHoldsTheFourEnumerationsWithTheirHelpStrings) {
   ComPtr<ITypeLib> lib;
   ASSERT_EQ(LoadRegTypeLib(LIBID_Kestrin, 1, 0, 0x409, &lib), S_OK);

@@ -1,6 +1,8 @@
 // DunmarConnection from the inside: the core's callbacks fed straight to the
 // object, and the flags as the core receives them. Report and news events
 // wrap the core's message in a TradeNote object made by CoCreateInstance.
+#include "foundation/log/Log.h"
+#include "foundation/log/LogObject.h"
 #include "messages/TExecutionReportMessage.h"
 #include "foundation/system/Startup.h"
 #include "messages/TNewsMessage.h"
@@ -9,6 +11,8 @@
 #include "orderconn/Kestrin/tests/KestrinTestSupport.h"
 #include "testing/fakebroker/BusTestSupport.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -117,6 +121,115 @@ TEST_F(KestrinObject, SinksThatUnadviseOrAdviseDuringAnEventAreSafe) {
   obj_.reset();  // lets the sinks go while they live
   EXPECT_EQ(b.refs, 1u);
   EXPECT_EQ(late.refs, 1u);
+}
+
+TEST_F(KestrinObject, ASinkUnadvisedByAnEarlierOneDuringAnEventIsNotCalled) {
+  EventSink a, b, c;
+  Advise(D(), &a);
+  const DWORD cookieB = Advise(D(), &b);
+  Advise(D(), &c);
+  a.onEvent = [&](const SeenEvent&, DISPPARAMS*) { EXPECT_EQ(Unadvise(D(), cookieB), S_OK); };
+  obj_->OnRecoverFinished(3);
+  EXPECT_EQ(a.events.size(), 1u);
+  EXPECT_TRUE(b.events.empty()) << "called after it was unadvised";
+  EXPECT_EQ(c.events.size(), 1u);
+  obj_.reset();
+  EXPECT_EQ(b.refs, 1u);
+}
+
+// A sink that describes its failure and names an argument, as Invoke lets it.
+class DescribingSink final : public IDispatch {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID_IDunmarConnectionEvents) {
+      *ppv = static_cast<IDispatch*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+  HRESULT GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO* excepInfo,
+                 UINT* argErr) override {
+    ++calls;
+    if (result != nullptr) resultAskedBy.push_back(id);
+    if (excepInfo == nullptr || argErr == nullptr) {
+      ++withoutRoom;
+      return DISP_E_EXCEPTION;
+    }
+    excepInfo->scode = E_FAIL;
+    excepInfo->bstrSource = SysAllocString(u"Sink");
+    excepInfo->bstrDescription = SysAllocString(u"the client's handler failed");
+    excepInfo->bstrHelpFile = SysAllocString(u"sink.hlp");
+    *argErr = 0;
+    return DISP_E_EXCEPTION;
+  }
+  ULONG refs = 1;
+  int calls = 0;
+  int withoutRoom = 0;
+  std::vector<DISPID> resultAskedBy;
+};
+
+TEST_F(KestrinObject, EverySinkGetsRoomForItsFailureAndWhatItWritesIsFreed) {
+  DescribingSink describing;
+  EventSink next;
+  Advise(D(), &describing);
+  Advise(D(), &next);
+  obj_->OnConnected();
+  obj_->OnLogonReply("Logon OK", true, 3);
+  obj_->OnRecoverFinished(2);
+  {
+    TNewsMessage news;
+    news.SetHeadline("Closing early");
+    obj_->OnNews(&news);
+  }
+  EXPECT_EQ(describing.calls, 4);
+  EXPECT_EQ(describing.withoutRoom, 0) << "a sink that fills them would write through null";
+  EXPECT_EQ(next.events.size(), 4u) << "a failing sink does not stop the others";
+  EXPECT_EQ(describing.resultAskedBy, std::vector<DISPID>{DISPID_OnNews}) << "OnNews alone asks for a result";
+  obj_.reset();
+  EXPECT_EQ(describing.refs, 1u);
+}
+
+std::vector<Var> OneArg(Var v) {
+  std::vector<Var> a;
+  a.push_back(std::move(v));
+  return a;
+}
+
+TEST_F(KestrinObject, CreateTwoLanguageAndDebugLogReachTheCore) {
+  ASSERT_EQ(Call(D(), u"Create", OneArg(Var::Text(u"KestrinCreate"))).hr, S_OK);
+  EXPECT_EQ(obj_->Core()->GetNewOrderRender(0, 0)->Render().Length(), 74) << "futures layouts";
+  ASSERT_EQ(Call(D(), u"Create2", OneArg(Var::Text(u"KestrinCreate2"))).hr, S_OK);
+  UFC::TDunmarConnection* core = obj_->Core();
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(core->GetNewOrderRender(0, 0)->Render().Length(), 75) << "the options layouts in the futures slots";
+  EXPECT_EQ(core->GetNewOrderRender(1, 0)->Render().Length(), 75);
+
+  UFC::AnsiString english, chinese;
+  ASSERT_EQ(core->ErrorTable()->GetValue("Dunmar", "51", english), 1);
+  ASSERT_EQ(Call(D(), u"SetLanguage", OneArg(Var::Long(mlChinese))).hr, S_OK);
+  ASSERT_EQ(core->ErrorTable()->GetValue("Dunmar", "51", chinese), 1);
+  EXPECT_NE(std::string(chinese.c_str()), std::string(english.c_str()));
+
+  UFC::LogObject* before = UFC::SetLogObject(nullptr);
+  ASSERT_EQ(Call(D(), u"SetDebugLog", OneArg(Var::Text(u"kestrin-object.log"))).hr, S_OK);
+  UFC::WriteDebugLog(" a line of the object's log");
+  UFC::LogObject* installed = UFC::SetLogObject(before);  // hands the log back to whoever had it
+  ASSERT_NE(installed, nullptr) << "SetDebugLog installed no log";
+  installed->Flush();
+  std::ifstream in("kestrin-object.log");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find(" a line of the object's log"), std::string::npos) << text;
+  EXPECT_EQ(Call(D(), u"Destroy").hr, S_OK);
 }
 
 TEST_F(KestrinObject, NoReportEventWhenTradeNoteCannotCreateItsObject) {

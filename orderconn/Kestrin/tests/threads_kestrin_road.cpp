@@ -6,6 +6,14 @@
 #include "orderconn/Kestrin/tests/KestrinTestSupport.h"
 #include "platform/win/WinUser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+#include <iterator>
+
 using namespace kestrintest;
 using namespace Kestrin_tlb;
 using namespace std::chrono_literals;
@@ -271,6 +279,45 @@ TEST_F(KestrinRoad, AnApplicationNameTheBusClientRefusesLeavesNoCore) {
   EXPECT_EQ(Create(), S_OK);
 }
 
+// Its queue file and day counters could not be named: refused at Create,
+// not as a logon that the gateway accepted and this side refused.
+TEST_F(KestrinRoad, AnApplicationNameTooLongToNameItsFilesIsRefusedAtCreate) {
+  const std::u16string tooLong(226, u'n');
+  CallResult r = Call(D(), u"Create", Args(Var::Text(tooLong.c_str())));
+  EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+  EXPECT_NE(Utf8FromUtf16(r.errorDescription).find("is too long to name its day counters"), std::string::npos)
+      << Utf8FromUtf16(r.errorDescription);
+  int32_t nid = 77;
+  EXPECT_EQ(Call(D(), u"GenerateUniqueID", Args(Var::Long(0), Var::Long(TradeNote_tlb::mtNew), Var::RefLong(&nid))).hr,
+            S_OK);
+  EXPECT_EQ(nid, 0);  // no core
+  EXPECT_EQ(Create(std::u16string(225, u'n').c_str()), S_OK);
+}
+
+// The log file is named by the client: a link, FIFO or device answers an
+// error at once, and nothing is written through a link.
+TEST_F(KestrinRoad, SetDebugLogOfALinkAFifoOrADeviceAnswersAnError) {
+  ASSERT_EQ(Create(), S_OK);
+  std::ofstream(dir_.Path() + "/victim") << "keep me";
+  ASSERT_EQ(::symlink("victim", (dir_.Path() + "/linked.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir_.Path() + "/pipe.log").c_str(), 0600), 0);
+  const struct {
+    const char16_t* path;
+    const char* reason;
+  } cases[] = {{u"linked.log", "is a symbolic link"}, {u"pipe.log", "is not a regular file"},
+               {u"/dev/null", "is not a regular file"}};
+  for (const auto& c : cases) {
+    CallResult r = Call(D(), u"SetDebugLog", Args(Var::Text(c.path)));
+    EXPECT_EQ(r.hr, DISP_E_EXCEPTION) << Utf8FromUtf16(c.path);
+    EXPECT_NE(Utf8FromUtf16(r.errorDescription).find(c.reason), std::string::npos)
+        << Utf8FromUtf16(r.errorDescription);
+    EXPECT_EQ(r.errorSource, u"Kestrin.DunmarConnection");
+  }
+  EXPECT_EQ(Call(D(), u"SetDebugLog", Args(Var::Text(u"kestrin.log"))).hr, S_OK);
+  std::ifstream in(dir_.Path() + "/victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+}
+
 // A futures order by late binding, its answer chosen by the simulator directives in Data.
 ComPtr<IDispatch> FuturesOrder(const char16_t* data, int32_t qty = 5) {
   ComPtr<IDispatch> o = CreateByProgID(u"TradeNote.NewTradeNote");
@@ -371,11 +418,29 @@ TEST_F(KestrinOrders, EveryOrderMemberByInvokeReachesTheGatewayAndBothSinksInSlo
   ASSERT_NE(finished, nullptr);
   EXPECT_EQ(finished->types, (std::vector<VARTYPE>{VT_I4}));
   EXPECT_GE(finished->numbers[0], 4);
-  EXPECT_EQ(Call(D(), u"Recover2", Args(Var::Text(u"000000"), Var::Text(u"235959"), Var::Long(rtConfirm),
-                                        Var::Long(rmFutures)))
+  auto lastRecover = [&] {
+    gateway::BusMessage found;
+    for (const auto& m : sim_->Commands())
+      if (m.Command() == 10003) found = m;
+    return found;
+  };
+  gateway::BusMessage recover = lastRecover();
+  EXPECT_EQ(recover.Text("BEGINTIME"), "000000");
+  EXPECT_EQ(recover.Int("TYPE"), rtAll);
+  EXPECT_EQ(recover.Int("MARKET"), rmAll);
+  EXPECT_EQ(recover.Text("ID"), "A1");
+  EXPECT_EQ(Call(D(), u"Recover2", Args(Var::Text(u"000000"), Var::Text(u"235959"), Var::Long(rtFilled),
+                                        Var::Long(rmOTC)))
                 .hr,
             S_OK);
   ASSERT_TRUE(PumpUntil([&] { return second_.Count(DISPID_OnRecoverFinished) > 1; }));
+  recover = lastRecover();
+  EXPECT_EQ(recover.Names(),
+            (std::vector<std::string>{"CMD", "BEGINTIME", "ENDTIME", "TYPE", "MARKET", "CID", "ID", "ADMIN"}));
+  EXPECT_EQ(recover.Text("BEGINTIME"), "000000");
+  EXPECT_EQ(recover.Text("ENDTIME"), "235959");
+  EXPECT_EQ(recover.Int("TYPE"), rtFilled);
+  EXPECT_EQ(recover.Int("MARKET"), rmOTC);
 
   EXPECT_EQ(Call(D(), u"SetLanguage", Args(Var::Long(mlChinese))).hr, S_OK);
   EXPECT_EQ(Call(D(), u"SetDebugLog", Args(Var::Text(u"kestrin-debug.log"))).hr, S_OK);
@@ -385,6 +450,54 @@ TEST_F(KestrinOrders, EveryOrderMemberByInvokeReachesTheGatewayAndBothSinksInSlo
   EXPECT_EQ(Call(D(), u"LockThisAE", Args(Var::Short(1))).hr, S_OK);  // 1 is not VARIANT_TRUE: unlocks
   EXPECT_TRUE(PumpUntil([&] { return !sim_->IsLocked("A1"); }));
   EXPECT_EQ(Call(D(), u"Disconnect").hr, S_OK);
+}
+
+// A day counter of the logged-on user, as the file it is kept in.
+void SetDayCounter(const std::string& folder, const char* kind, int32_t value) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y%m%d", &local);
+  const std::string path = folder + "/Persistent/KestrinRoad.A1." + kind + ".NID.Seq." + day;
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(::pwrite(fd, &value, sizeof value, 0), static_cast<ssize_t>(sizeof value));
+  ::close(fd);
+}
+
+// With the day's order IDs used up, a new order would go nowhere: NewOrder
+// says why, in the language set. The other members keep their debug line.
+TEST_F(KestrinOrders, NewOrderWithNoOrderIDLeftAnswersWhyInTheLanguageSet) {
+  SetDayCounter(dir_.Path(), "Order", 1048576);
+  SetDayCounter(dir_.Path(), "Cancel", 1048576);
+  const size_t reportsBefore = second_.Count(DISPID_OnExecutionReport);
+  auto o = FuturesOrder(u"NOFILL");
+  CallResult r = Call(D(), u"NewOrder", Args(Var::Object(o.Get())));
+  EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+  EXPECT_EQ(r.errorDescription, u"No order ID left for today.");
+  EXPECT_EQ(r.errorSource, u"Kestrin.DunmarConnection");
+  EXPECT_EQ(NidOf(o.Get()), 0);
+
+  ASSERT_EQ(Call(D(), u"SetLanguage", Args(Var::Long(mlChinese))).hr, S_OK);
+  r = Call(D(), u"NewOrder", Args(Var::Object(o.Get())));
+  EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+  // 今日委託書號已用完。
+  EXPECT_EQ(r.errorDescription, u"\u4ECA\u65E5\u59D4\u8A17\u66F8\u865F\u5DF2\u7528\u5B8C\u3002");
+
+  ComPtr<IDispatch> cancel = CreateByProgID(u"TradeNote.CancelTradeNote");
+  Put(cancel.Get(), u"Market", Var::Long(TradeNote_tlb::mFutures));
+  Put(cancel.Get(), u"Symbol", Var::Text(u"FITX"));
+  EXPECT_EQ(Call(D(), u"CancelOrder", Args(Var::Object(cancel.Get()))).hr, S_OK);
+  EXPECT_EQ(second_.Count(DISPID_OnExecutionReport), reportsBefore) << "no pending new for an order not sent";
+
+  // Nothing reached the gateway: the next order it sees is the one after.
+  SetDayCounter(dir_.Path(), "Order", 5);
+  auto next = FuturesOrder(u"NOFILL");
+  ASSERT_EQ(Call(D(), u"NewOrder", Args(Var::Object(next.Get()))).hr, S_OK);
+  ASSERT_TRUE(sim_->WaitOrders(1, gwtest::kWait));
+  EXPECT_EQ(sim_->Orders().size(), 1u);
+  EXPECT_EQ(sim_->Orders().front().nid, NidOf(next.Get()));
 }
 
 TEST_F(KestrinOrders, ASinkPlacesAnOrderInsideAReportAndGetsItsPendingNewNested) {
@@ -452,6 +565,39 @@ TEST_F(KestrinOrders, DestroyAndReleaseInsideAReportEventWhileMoreReportsAreOnTh
   CallResult symbol = Call(kept.Get(), u"Symbol", {}, DISPATCH_PROPERTYGET);
   EXPECT_EQ(std::u16string(BstrView(symbol.value.bstrVal)), u"     ");  // its own empty tree
   VariantClear(&symbol.value);
+}
+
+TEST_F(KestrinOrders, ARefusedOrderAnswersItsReasonInTheCodePageAndSendsNothing) {
+  struct Case {
+    const char16_t* member;
+    const char16_t* value;
+    std::u16string description;
+  };
+  const Case cases[] = {
+      {u"OrderID", u"AB1234", u"Order refused: OrderID [AB1234] does not fit its field."},
+      {u"Account", u"\u5e33\u865f", u"Order refused: Account [\u5e33\u865f] is not a number."},
+      {u"BrokerID", u"\u53f0\u7063\u671f\u8ca8", u"Order refused: BrokerID [\u53f0\u7063\u671f\u8ca8] does not fit its field."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8FromUtf16(c.member));
+    auto o = FuturesOrder(u"NOFILL");
+    Put(o.Get(), c.member, Var::Text(c.value));
+    const size_t orders = sim_->OrderCount();
+    const size_t reports = second_.Count(DISPID_OnExecutionReport);
+    const CallResult r = Call(D(), u"NewOrder", Args(Var::Object(o.Get())));
+    EXPECT_EQ(r.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(r.errorDescription, c.description);
+    EXPECT_EQ(r.errorSource, u"Kestrin.DunmarConnection");
+    EXPECT_EQ(second_.Count(DISPID_OnExecutionReport), reports) << "no pending-new report";
+    PumpFor(100ms);
+    EXPECT_EQ(sim_->OrderCount(), orders) << "nothing sent";
+  }
+  // A cancel's refusal is logged only: every member but NewOrder answers S_OK.
+  ComPtr<IDispatch> cancel = CreateByProgID(u"TradeNote.CancelTradeNote");
+  Put(cancel.Get(), u"Market", Var::Long(TradeNote_tlb::mFutures));
+  Put(cancel.Get(), u"Symbol", Var::Text(u"FITX"));
+  Put(cancel.Get(), u"OrderID", Var::Text(u"AB1234"));
+  EXPECT_EQ(Call(D(), u"CancelOrder", Args(Var::Object(cancel.Get()))).hr, S_OK);
 }
 
 TEST_F(KestrinOrders, ABusFailureNeverCrossesTheObjectAndOnlyNewOrderReportsIt) {

@@ -17,12 +17,14 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -260,12 +262,14 @@ TEST_F(BusClientTest, FramesWithoutSubscriberAreDroppedQuietly) {
   LogCapture log;
   auto s = Subscribe("S", "o");
   ConnectAndAck();
-  UFC::MTree a, b;
+  UFC::MTree a, b, c;
   broker_.SendData("Other", "o", *MakeTree(a, 1));
+  broker_.SendData("Evil\n01:02:03.004 forged", "\x1b[2J", *MakeTree(c, 3));  // names are the sender's bytes
   broker_.SendData("S", "o", *MakeTree(b, 2));
   ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.messages.size() == 1; }));
   EXPECT_EQ(recorder_.Locked([&] { return recorder_.messages[0].n; }), 2);
   EXPECT_EQ(log.Count(" Can't find the subscriber[Other.o]."), 1);
+  EXPECT_EQ(log.Count(" Can't find the subscriber[Evil\\x0A01:02:03.004 forged.\\x1B[2J]."), 1);
 }
 
 TEST_F(BusClientTest, ABadChecksumSkipsOnlyThatHeader) {
@@ -579,6 +583,101 @@ TEST(BusClientBroker, TheBrokerStartsWithNoSignalBlocked) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(mask, "SigBlk:\t0000000000000000");
+}
+
+// A program that writes a file named marker in its working folder when run.
+void PlantBroker(const std::string& path, const char* marker) {
+  {
+    std::ofstream script(path);
+    script << "#!/bin/sh\necho started > " << marker << "\n";
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+bool AppearsWithin(const std::string& path, std::chrono::milliseconds limit) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::filesystem::exists(path);
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// Without QARNLIB_PATH the broker is looked for beside the module that holds
+// the bus client (here the test program), never in the working folder,
+// which another user may be able to write.
+TEST(BusClientBroker, WithoutQarnlibPathThePlantedBrokerOfTheWorkingFolderIsNotRun) {
+  TempDir dir;
+  EXPECT_EQ(UFC::MApp::BrokerFolder(), FolderOf(std::filesystem::read_symlink("/proc/self/exe").string()));
+  PlantBroker(dir.Path() + "/qarn", "planted");
+  unsetenv("QARNLIB_PATH");
+  auto first = std::make_unique<UFC::MApp>(1, 8192);
+  // A broker started after it shows when the planted one would have run by now.
+  std::filesystem::create_directory("control");
+  PlantBroker(dir.Path() + "/control/qarn", "started");
+  setenv("QARNLIB_PATH", "control", 1);
+  UFC::MApp second(1, 8192);
+  ASSERT_TRUE(AppearsWithin(dir.Path() + "/control/started", kPatience));
+  EXPECT_FALSE(AppearsWithin(dir.Path() + "/planted", std::chrono::milliseconds(1000)));
+}
+
+// Only a program that nobody but its owner (this user or root) could have
+// written is run; any other is named in one log line and left alone.
+TEST(BusClientBroker, ABrokerOthersCouldHaveWrittenIsNotStarted) {
+  TempDir dir;
+  using P = std::filesystem::perms;
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& folder)> plant;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"writable by the group",
+       [](const std::string& f) {
+         PlantBroker(f + "/qarn", "started");
+         std::filesystem::permissions(f + "/qarn", P::owner_all | P::group_write | P::group_exec);
+       },
+       "is writable by other users"},
+      {"writable by all",
+       [](const std::string& f) {
+         PlantBroker(f + "/qarn", "started");
+         std::filesystem::permissions(f + "/qarn", P::owner_all | P::others_write | P::others_exec);
+       },
+       "is writable by other users"},
+      {"a link to a program",
+       [](const std::string& f) {
+         PlantBroker(f + "/real", "started");
+         std::filesystem::create_symlink("real", f + "/qarn");
+       },
+       "is a symbolic link"},
+      {"a folder", [](const std::string& f) { std::filesystem::create_directory(f + "/qarn"); },
+       "is not a regular file"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string folder = "lib" + std::to_string(n++);
+    std::filesystem::create_directory(folder);
+    c.plant(dir.Path() + "/" + folder);
+    setenv("QARNLIB_PATH", folder.c_str(), 1);
+    LogCapture log;
+    UFC::MApp app(1, 8192);
+    EXPECT_EQ(log.Count(" Broker [" + folder + "/qarn] not started: " + c.reason + "."), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/" + folder + "/started"));
+  }
+}
+
+TEST(BusClientBroker, AnotherUsersBrokerIsNotStarted) {
+  TempDir dir;
+  std::filesystem::create_directory("lib");
+  PlantBroker(dir.Path() + "/lib/qarn", "started");
+  if (::chown("lib/qarn", 65534, 65534) != 0) GTEST_SKIP() << "cannot give a file to another user here";
+  setenv("QARNLIB_PATH", "lib", 1);
+  LogCapture log;
+  UFC::MApp app(1, 8192);
+  EXPECT_EQ(log.Count(" Broker [lib/qarn] not started: is owned by another user."), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/lib/started"));
 }
 
 }  // namespace

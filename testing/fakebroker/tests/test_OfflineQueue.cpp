@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using UFC::FerkHeader;
@@ -73,11 +75,14 @@ class OfflineQueueTest : public ::testing::Test {
 
 TEST_F(OfflineQueueTest, TheNameChoosesAFileInTheCurrentFolderAndUnsafeNamesAreRefused) {
   EXPECT_EQ(std::string(app_->QueuePath().c_str()), QueueFile());
-  for (const char* bad : {"../up", "a/b", "/abs", ".."}) {
+  // 252 bytes and ".que" make no file name on Linux (255 bytes at most).
+  for (const std::string& bad : std::vector<std::string>{"../up", "a/b", "/abs", "..", std::string(252, 'q')}) {
     SCOPED_TRACE(bad);
-    EXPECT_THROW(app_->SetApplicationName(bad), UFC::Exception);
+    EXPECT_THROW(app_->SetApplicationName(bad.c_str()), UFC::Exception);
     EXPECT_EQ(std::string(app_->QueuePath().c_str()), QueueFile());  // unchanged
   }
+  app_->SetApplicationName(std::string(251, 'q').c_str());
+  EXPECT_EQ(std::string(app_->QueuePath().c_str()), dir_.Path() + "/" + std::string(251, 'q') + ".que");
 }
 
 TEST_F(OfflineQueueTest, AConnectCreatesTheEmptyFileOwnerOnlyAndStartsNoReplay) {
@@ -91,7 +96,12 @@ TEST_F(OfflineQueueTest, AConnectCreatesTheEmptyFileOwnerOnlyAndStartsNoReplay) 
 
 // The connect itself stands; only the caller hears of the file.
 TEST_F(OfflineQueueTest, AQueueFileThatCannotBeOpenedRaisesToTheCallerAndTheConnectionStands) {
-  std::filesystem::create_directory(QueueFile());  // a folder in its place
+  // Named in a folder that is gone by the connect.
+  std::filesystem::create_directory("gone");
+  std::filesystem::current_path("gone");
+  app_->SetApplicationName("OQ");
+  std::filesystem::current_path(dir_.Path());
+  std::filesystem::remove("gone");
   EXPECT_THROW(app_->Connect(10), UFC::FileException);
   ASSERT_TRUE(broker_.Handshake());
   ASSERT_TRUE(recorder_.WaitFor([&] { return recorder_.connected == 1; }));
@@ -100,6 +110,92 @@ TEST_F(OfflineQueueTest, AQueueFileThatCannotBeOpenedRaisesToTheCallerAndTheConn
   EXPECT_EQ(app_->Publish("S", "o", *MakeTree(tree, 1), 1), 1);
   EXPECT_TRUE(broker_.ExpectAct(FerkHeader::kData));
   EXPECT_TRUE(recorder_.Locked([&] { return recorder_.statuses.empty(); }));
+}
+
+// A queue file that another user could have planted or written is never
+// taken for this application's own frames: the client connects without an
+// offline queue (stores are dropped), says so in one log line, and the file,
+// or what a link in its place points to, keeps its bytes.
+TEST_F(OfflineQueueTest, ALinkInPlaceOfTheQueueFileIsNeitherReplayedNorTruncatedNorWritten) {
+  LogCapture log;
+  UFC::MTree a;
+  const auto planted = StoredFrame("S", *MakeTree(a, 1));
+  {
+    std::ofstream out("victim", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(planted.data()), static_cast<std::streamsize>(planted.size()));
+  }
+  ASSERT_EQ(::symlink("victim", QueueFile().c_str()), 0);
+  ConnectThenLose();
+  EXPECT_EQ(log.Count(" Offline queue file [" + QueueFile() + "] not used: it is a symbolic link."), 1);
+  UFC::MTree b;
+  EXPECT_EQ(app_->Publish("S", "o", *MakeTree(b, 2), 1), 0);  // dropped, as for an unnamed client
+  Connect();
+  EXPECT_TRUE(broker_.ExpectSilence(3000)) << "the planted frame was replayed";
+  EXPECT_EQ(ReadFile(dir_.Path() + "/victim"), planted);
+}
+
+TEST_F(OfflineQueueTest, AQueueFileOthersMayWriteOrThatIsNoPlainFileOfOneNameIsRefused) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& path)> plant;
+    const char* reason;
+  };
+  const auto plain = [](const std::string& path, std::filesystem::perms perms) {
+    std::ofstream(path, std::ios::binary) << "planted";
+    std::filesystem::permissions(path, perms);
+  };
+  using P = std::filesystem::perms;
+  const Case cases[] = {
+      {"writable by the group",
+       [&](const std::string& p) { plain(p, P::owner_read | P::owner_write | P::group_write); },
+       "is writable by other users"},
+      {"writable by all",
+       [&](const std::string& p) { plain(p, P::owner_read | P::owner_write | P::others_write); },
+       "is writable by other users"},
+      {"a second name of another file",
+       [&](const std::string& p) {
+         plain("other", P::owner_read | P::owner_write);
+         ASSERT_EQ(::link("other", p.c_str()), 0);
+       },
+       "has another name (a hard link)"},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "is not a regular file"},
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is not a regular file"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string name = "R" + std::to_string(n++);
+    const std::string path = dir_.Path() + "/" + name + ".que";
+    c.plant(path);
+    std::error_code ignored;
+    const bool regular = std::filesystem::is_regular_file(path, ignored);
+    LogCapture log;
+    UFC::MApp app(broker_.Port(), 8192);
+    app.SetApplicationName(name.c_str());
+    Pump pump(app);
+    ASSERT_EQ(app.Connect(10), 1);
+    ASSERT_TRUE(broker_.Handshake());
+    EXPECT_EQ(log.Count(" Offline queue file [" + path + "] not used: it " + c.reason + "."), 1);
+    if (regular) {
+      EXPECT_EQ(ReadFile(path), std::vector<unsigned char>({'p', 'l', 'a', 'n', 't', 'e', 'd'}));
+    }
+  }
+}
+
+TEST_F(OfflineQueueTest, AnotherUsersQueueFileIsRefused) {
+  UFC::MTree a;
+  const auto planted = StoredFrame("S", *MakeTree(a, 1));
+  {
+    std::ofstream out(QueueFile(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(planted.data()), static_cast<std::streamsize>(planted.size()));
+  }
+  ::chmod(QueueFile().c_str(), 0600);
+  if (::chown(QueueFile().c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a file to another user here";
+  LogCapture log;
+  Connect();
+  EXPECT_EQ(log.Count(" Offline queue file [" + QueueFile() + "] not used: it is owned by another user."), 1);
+  EXPECT_TRUE(broker_.ExpectSilence(3000)) << "another user's frame was replayed";
+  EXPECT_EQ(ReadFile(QueueFile()), planted);
 }
 
 TEST_F(OfflineQueueTest, StoresBeforeAnyConnectAreDropped) {

@@ -4,13 +4,24 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <utime.h>
+
+#include <cstdlib>
 
 #include "tool/Sigvane.h"
 #include "tool/forms/tests/MainFixture.h"
 
 namespace {
+
+// The list's dates are checked in a known locale and time zone. Qt reads
+// both once, when first asked, so they are set before the program's main.
+[[maybe_unused]] const bool kKnownLocale = [] {
+  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  ::setenv("TZ", "UTC", 1);
+  return true;
+}();
 
 const QString kOtherCard = U("解密失敗!加密時使用的自然人憑證與解密時使用的不同");
 
@@ -83,14 +94,15 @@ TEST_F(MainWindowTest, TheListShowsOnlyProtectedFilesSortedWithSizesAndDates) {
     const fs::path p = storage / f.name;
     { std::ofstream(p, std::ios::binary); }
     ASSERT_EQ(::truncate(p.c_str(), f.size), 0);
-    struct utimbuf times {1700000000, 1700000000};
+    struct utimbuf times {1600000000, 1700000000};  // read long before the last change
     ::utime(p.c_str(), &times);
   }
   { std::ofstream(storage / "note.txt") << "x"; }
   { std::ofstream(storage / "qv") << "x"; }
   Open();
   EXPECT_EQ(Captions(), (std::vector<QString>{"A.qv", "b.qv", "big.qv", "c.QV", "d.qv"}));
-  const QString date = DateTimeToStr(QDateTime::fromSecsSinceEpoch(1700000000));
+  // The modification time in the user's short date and long time format.
+  const QString date = U("11/14/23 10:13:20 PM UTC");
   for (const File& f : files) {
     const auto found = form->FileListView->Tree()->findItems(f.name, Qt::MatchExactly, 0);
     ASSERT_EQ(found.size(), 1) << f.name;
@@ -102,6 +114,38 @@ TEST_F(MainWindowTest, TheListShowsOnlyProtectedFilesSortedWithSizesAndDates) {
   EXPECT_EQ(header->text(0), U("名稱"));
   EXPECT_EQ(header->text(1), U("修改日期"));
   EXPECT_EQ(header->text(2), U("大小"));
+}
+
+TEST_F(MainWindowTest, AFileThatCannotBeReadShowsOnlyItsCaption) {
+  { std::ofstream(storage / "locked.qv") << "x"; }
+  { std::ofstream(storage / "open.qv") << "x"; }
+  ::chmod((storage / "locked.qv").c_str(), 0);
+  Open();
+  // The superuser reads any file: the list is taken again as a user who
+  // may pass through the folders, but not read the locked file.
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ::chmod(temp.root.c_str(), 0711);
+    ::setfsuid(65534);
+    ASSERT_EQ(::setfsuid(static_cast<uid_t>(-1)), 65534);
+  }
+  form->RefreshFileList();
+  if (asRoot) ::setfsuid(0);
+  QTreeWidget* tree = form->FileListView->Tree();
+  ASSERT_EQ(Captions(), (std::vector<QString>{"locked.qv", "open.qv"}));
+  EXPECT_EQ(tree->topLevelItem(0)->text(1), QString());
+  EXPECT_EQ(tree->topLevelItem(0)->text(2), QString());
+  EXPECT_FALSE(tree->topLevelItem(1)->text(1).isEmpty());
+  EXPECT_EQ(tree->topLevelItem(1)->text(2), "1 KB");
+}
+
+TEST_F(MainWindowTest, AnInstallPathEndingInASlashGivesOneSlashBeforeSecureData) {
+  SetString("InstallPath", QString::fromStdString(install.string()) + "/");
+  const QString expected = QString::fromStdString(storage.string());
+  Open();
+  EXPECT_EQ(form->DefaultStorageFolder(), expected);
+  EXPECT_EQ(form->StorageFolder(), expected);
+  EXPECT_EQ(ReadString("BrowsePath"), expected);
 }
 
 TEST_F(MainWindowTest, StoreThenRestoreGivesTheBytesBackAndOpensTheFile) {
@@ -153,6 +197,45 @@ TEST_F(MainWindowTest, DeleteAfterStoreAndAfterRestore) {
   EXPECT_FALSE(fs::exists(storage / "doc.bin.qv"));
   EXPECT_TRUE(Captions().empty());
   EXPECT_TRUE(opener.Opened.empty());
+}
+
+// With "delete the source after storing" checked, only a store that
+// succeeded may take the source away.
+TEST_F(MainWindowTest, AFailedStoreNeverDeletesTheSource) {
+  const fs::path source = work / "a.txt";
+  const Bytes data = Sample(5000);
+  const fs::path target = storage / "a.txt.qv";
+  Open();
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    bool asksToOverwrite;
+    QString box;
+  } cases[] = {
+      {"the card's certificate cannot be read", [] { fakecard::Card().sizeLength = 10; }, false,
+       U("加密錯誤|請插入自然人憑證!錯誤碼(0x8307)\n")},
+      {"a folder in the way", [&] { fs::create_directories(target); }, true,
+       U("加密錯誤|File Exception: Open file ") + QString::fromStdString(target.string()) + U(" failed.")},
+      {"the storage folder is gone", [&] { fs::remove_all(storage); }, false,
+       U("加密錯誤|File Exception: Open file ") + QString::fromStdString(target.string()) + U(" failed.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(source, data);
+    driver.Clear();
+    fakecard::Card().sizeLength = 0;
+    CachedCertificateSize = 0;
+    c.prepare();
+    driver.Then(FormDriver::ChooseFile(QString::fromStdString(source.string())))
+        .Then(FormDriver::SetChecks(true, false, FormDriver::TypePinAndOk("123456")));
+    if (c.asksToOverwrite) driver.Then(FormDriver::Click("OKButton"));
+    driver.Then(FormDriver::Click("OKButton"));
+    Click("ToolButton1");
+    ASSERT_FALSE(driver.Boxes().empty());
+    EXPECT_EQ(driver.Boxes().back(), c.box);
+    EXPECT_EQ(Read(source), data) << "the source stays";
+    EXPECT_FALSE(fs::is_regular_file(target));
+  }
 }
 
 TEST_F(MainWindowTest, OverwriteCancelledLeavesTheOldProtectedFileAsItWas) {

@@ -89,26 +89,30 @@ TEST_F(PasswordFormTest, EveryPinAnswerHasItsMessageAndTheCallsComeInOrder) {
       {0xDB011204, "密碼已3次錯誤!卡片已被鎖住. 錯誤碼(0xdb011204)\n"},
       {0x1234, "初始化自然人憑證密碼模組失敗!錯誤碼(0x1234)\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.answer);
-    SigvaneSim::Reset();
-    driver.Clear();
-    SigvaneSim::ScriptVerifyAnswers({c.answer});
-    TPasswordForm dialog(nullptr, true);
-    driver.Then(FormDriver::TypePinAndOk("123456"));
-    if (c.message) driver.Then(FormDriver::Click("OKButton"));
-    EXPECT_EQ(dialog.ShowModal(), c.message ? mrCancel : mrOk);
-    if (c.message) EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("警示訊息|") + U(c.message)});
-    else EXPECT_TRUE(driver.Boxes().empty());
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"open", "verify", "release", "close"}));
-    const auto log = SigvaneSim::CallLog();
-    EXPECT_EQ(log[0].cardLibrary, kPinCardLibrary);
-    EXPECT_EQ(log[1].kind, 4);
-    EXPECT_EQ(log[1].pinLength, 6u);
-    EXPECT_TRUE(log[1].pinMatched);
-    EXPECT_EQ(SigvaneSim::OpenModules(), 0u);
-    EXPECT_EQ(SigvaneSim::OutstandingResults(), 0u);
-    EXPECT_TRUE(dialog.PasswordLabeledEdit->Text().isEmpty()) << "the PIN is not kept in the edit";
+  // Release and close follow every verify, also one that left no result.
+  for (const bool noResult : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.answer) + (noResult ? ", no result object" : ""));
+      SigvaneSim::Reset();
+      driver.Clear();
+      SigvaneSim::ScriptVerifyAnswers({c.answer});
+      SigvaneSim::LeaveNoVerifyResult(noResult);
+      TPasswordForm dialog(nullptr, true);
+      driver.Then(FormDriver::TypePinAndOk("123456"));
+      if (c.message) driver.Then(FormDriver::Click("OKButton"));
+      EXPECT_EQ(dialog.ShowModal(), c.message ? mrCancel : mrOk);
+      if (c.message) EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("警示訊息|") + U(c.message)});
+      else EXPECT_TRUE(driver.Boxes().empty());
+      EXPECT_EQ(Calls(), (std::vector<std::string>{"open", "verify", "release", "close"}));
+      const auto log = SigvaneSim::CallLog();
+      EXPECT_EQ(log[0].cardLibrary, kPinCardLibrary);
+      EXPECT_EQ(log[1].kind, 4);
+      EXPECT_EQ(log[1].pinLength, 6u);
+      EXPECT_TRUE(log[1].pinMatched);
+      EXPECT_EQ(SigvaneSim::OpenModules(), 0u);
+      EXPECT_EQ(SigvaneSim::OutstandingResults(), 0u);
+      EXPECT_TRUE(dialog.PasswordLabeledEdit->Text().isEmpty()) << "the PIN is not kept in the edit";
+    }
   }
 }
 
