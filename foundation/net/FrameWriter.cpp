@@ -40,8 +40,6 @@ void FrameWriter::Post(const void* data, int length) {
     error.swap(failure_);
     if (failureGeneration_ == generation) throw SocketException(error);
   }
-  // Gathered frames always have a writer, so room comes.
-  written_.wait(lock, [&] { return gathered_.size() < kMaxGathered; });
   if (!writing_ && Clock::now() - lastEnd_ >= kBurst) {
     WriteDirectLocked(lock, data, length);
     return;
@@ -51,11 +49,23 @@ void FrameWriter::Post(const void* data, int length) {
   if (!writing_) {
     writing_ = true;
     WakeWriterLocked(lock);
+    return;
+  }
+  // Enough gathered for a write of its own: rather than wait for the writer
+  // thread to come round, this thread writes it, unless a write runs; then
+  // it waits for room.
+  while (gathered_.size() >= kMaxGathered) {
+    if (!inFlight_) {
+      WriteGatheredLocked(lock);
+      return;
+    }
+    written_.wait(lock);
   }
 }
 
 void FrameWriter::WriteDirectLocked(std::unique_lock<std::mutex>& lock, const void* data, int length) {
   writing_ = true;
+  inFlight_ = true;
   lock.unlock();
   std::string error;
   try {
@@ -65,7 +75,14 @@ void FrameWriter::WriteDirectLocked(std::unique_lock<std::mutex>& lock, const vo
     error = e.what();
   }
   lock.lock();
-  HandOnLocked(lock);
+  inFlight_ = false;
+  lastEnd_ = Clock::now();
+  if (gathered_.empty()) {
+    writing_ = false;
+  } else {
+    WakeWriterLocked(lock);  // what gathered meanwhile
+  }
+  written_.notify_all();
   if (!error.empty()) {
     lock.unlock();
     throw SocketException(error);
@@ -90,15 +107,6 @@ void FrameWriter::AppendLocked(const void* data, int length, unsigned generation
   if (ticket != nullptr) tickets_.push_back(ticket);
 }
 
-void FrameWriter::HandOnLocked(std::unique_lock<std::mutex>& lock) {
-  lastEnd_ = Clock::now();
-  if (gathered_.empty()) {
-    writing_ = false;
-    return;
-  }
-  WakeWriterLocked(lock);
-}
-
 void FrameWriter::WakeWriterLocked(std::unique_lock<std::mutex>& lock) {
   wanted_ = true;
   if (!thread_.joinable()) {
@@ -116,6 +124,8 @@ void FrameWriter::WakeWriterLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 void FrameWriter::WriteGatheredLocked(std::unique_lock<std::mutex>& lock) {
+  // One write at a time, whoever runs it, so that batches leave in the order gathered.
+  inFlight_ = true;
   batch_.swap(gathered_);
   batchTickets_.swap(tickets_);
   const unsigned generation = gatheredGeneration_;
@@ -143,6 +153,7 @@ void FrameWriter::WriteGatheredLocked(std::unique_lock<std::mutex>& lock) {
   batch_.clear();
   if (batch_.capacity() > 4 * kMaxGathered) std::vector<unsigned char>().swap(batch_);
   lastEnd_ = Clock::now();
+  inFlight_ = false;
   written_.notify_all();
 }
 
@@ -151,9 +162,17 @@ void FrameWriter::Run() {
   for (;;) {
     wake_.wait(lock, [this] { return wanted_ || stop_; });
     if (!wanted_) return;
-    while (!gathered_.empty()) WriteGatheredLocked(lock);
+    // A Post may be writing a batch meanwhile: the writing ends only once
+    // nothing is gathered and nothing is in flight.
+    while (!gathered_.empty() || inFlight_) {
+      if (inFlight_)
+        written_.wait(lock);
+      else
+        WriteGatheredLocked(lock);
+    }
     wanted_ = false;
     writing_ = false;
+    written_.notify_all();
   }
 }
 

@@ -19,8 +19,9 @@ class PSocket;
 //
 // Send returns once its frame has been written and raises what that write
 // raised. Post returns as soon as its frame is handed on; a failure of the
-// writer thread's write is raised by the next Post on the same connection.
-// At most kMaxGathered bytes gather: a Post beyond waits for room.
+// write that carried it is raised by the next Post on the same connection.
+// At most kMaxGathered bytes (and one frame) gather: a Post that finds that
+// much writes the batch itself, or waits for room while another write runs.
 class FrameWriter {
  public:
   static constexpr size_t kMaxGathered = 256 * 1024;
@@ -47,19 +48,19 @@ class FrameWriter {
   // The caller writes its own frame; the lock is released meanwhile.
   void WriteDirectLocked(std::unique_lock<std::mutex>& lock, const void* data, int length);
   void AppendLocked(const void* data, int length, unsigned generation, Ticket* ticket);
-  // After a write: hands what gathered meanwhile to the writer thread, or ends the writing.
-  void HandOnLocked(std::unique_lock<std::mutex>& lock);
   // Asks the writer thread to write what gathers (started when first needed).
   void WakeWriterLocked(std::unique_lock<std::mutex>& lock);
-  // Writes the gathered frames as one; the lock is released meanwhile.
+  // Writes the gathered frames as one; the lock is released meanwhile. Only
+  // while no other write is in flight.
   void WriteGatheredLocked(std::unique_lock<std::mutex>& lock);
   void Run();
 
   PSocket& socket_;
   std::mutex mutex_;
   std::condition_variable wake_;     // the writer thread: frames to write, or stop
-  std::condition_variable written_;  // a batch was written: tickets done, room made
+  std::condition_variable written_;  // a write ended or a batch was taken: tickets done, room made
   bool writing_ = false;             // a write runs, or the writer thread is asked for one
+  bool inFlight_ = false;            // a write runs now, on whichever thread
   bool wanted_ = false;              // the writer thread is asked to write what gathers
   bool stop_ = false;
   std::vector<unsigned char> gathered_;  // frames waiting, in order
