@@ -367,7 +367,15 @@ void MApp::CallListener(MSubscriber* subscriber, DataMessage* frame) {
 
 void MApp::Deliver(DataMessage* frame) {
   std::unique_ptr<DataMessage> owned(frame);
-  MSubscriber* subscriber = FindSubscriber(frame->Subject(), frame->Object());
+  // A stream of one subject looks its subscriber up once.
+  const uint64_t version = subscriptions_.Version();
+  if (version != lastVersion_ || frame->Subject() != lastSubject_ || frame->Object() != lastObject_) {
+    lastSubscriber_ = FindSubscriber(frame->Subject(), frame->Object());
+    lastSubject_ = frame->Subject();
+    lastObject_ = frame->Object();
+    lastVersion_ = version;
+  }
+  MSubscriber* subscriber = lastSubscriber_;
   if (subscriber == nullptr) {
     WriteDebugLog(" Can't find the subscriber[%s.%s].", EscapeControl(frame->Subject()).c_str(),
                   EscapeControl(frame->Object()).c_str());
