@@ -284,7 +284,7 @@ void QarnBroker::ReadFrom(QarnPeer& peer) {
   const size_t allowance = kReadBudget + peer.reserved;
   const size_t have = peer.Input().size();
   if (peer.reserved > 0) peer.Input().reserve(allowance);  // grown once, not by doubling
-  const bool open = have >= allowance || peer.Read(allowance - have);
+  const bool open = have >= allowance || peer.Read(allowance - have, readRoom_);
   HandleInput(peer);
   if (!peer.closing) Reserve(peer);
   if (!open && !peer.closing) Drop(peer, "it closed the connection");

@@ -36,10 +36,9 @@ void QarnPeer::Greet(std::string_view name) {
   greeted_ = true;
 }
 
-bool QarnPeer::Read(size_t limit) {
-  // Received into room of its own and appended: growing input_ for a receive
+bool QarnPeer::Read(size_t limit, std::vector<unsigned char>& room) {
+  // Received into the given room and appended: growing input_ for a receive
   // would first fill the whole room with zeros.
-  static thread_local std::vector<unsigned char> room(64 * 1024);
   bool open = true;
   for (size_t left = limit; left > 0;) {
     const size_t ask = std::min(left, room.size());

@@ -34,9 +34,9 @@ class QarnPeer {
   bool IsGreeted() const { return greeted_; }
   void Greet(std::string_view name);
 
-  // Reads at most limit bytes of what the socket holds; false when the peer
-  // closed or failed.
-  bool Read(size_t limit);
+  // Reads at most limit bytes of what the socket holds, through room (not
+  // empty) of the caller's; false when the peer closed or failed.
+  bool Read(size_t limit, std::vector<unsigned char>& room);
   // Bytes received and not yet handled: whole frames, then at most the start of one.
   std::vector<unsigned char>& Input() { return input_; }
   // Gives back the room of a large frame once it is handled.

@@ -124,28 +124,18 @@ void EncodeCapped(int id, const AnsiString& subject, const AnsiString& object, c
   if (frame.Size() > FerkHeader::kMaxFrameSize) throw tooLarge(frame.Size());
 }
 
-// This thread's stream to encode a frame in, emptied: a steady stream of
-// publishes allocates nothing. One grown large by a large frame is let go.
-MemoryStream& Scratch() {
-  constexpr int kKeep = 64 * 1024;
-  thread_local MemoryStream scratch(256);
-  if (scratch.Capacity() > kKeep) scratch = MemoryStream(256);
-  scratch.Assign(nullptr, 0);
-  return scratch;
-}
-
 }  // namespace
 
 void DataMessage::Publish(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
                           PSocket& socket) {
-  MemoryStream& frame = Scratch();
+  MemoryStream frame;  // allocated once, at the frame's size, by EncodeCapped
   EncodeCapped(id, subject, object, tree, frame);
   socket.SendFrame(frame.Data(), frame.Size());
 }
 
 void DataMessage::Post(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
                        PSocket& socket) {
-  MemoryStream& frame = Scratch();
+  MemoryStream frame;
   EncodeCapped(id, subject, object, tree, frame);
   socket.PostFrame(frame.Data(), frame.Size());
 }
