@@ -3,6 +3,10 @@
 // publishes 60 KB frames at full speed to a subscriber that reads them
 // (mode 1, with the flood's delivered rate), and beside a client holding
 // 16384 registrations (mode 2); with the broker's peak resident memory.
+// And the delivery time of a 200 KB frame (with a small one behind it) sent
+// 100 ms after 80 clients stopped in the middle of 1 MB frames, having filled
+// the broker's shared room for unfinished frames (goal: under 1 s), with the
+// time from their last byte to the delivery.
 #include "bench/BenchSupport.h"
 #include "broker/tests/RawFrames.h"
 #include "foundation/log/Log.h"
@@ -17,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -127,6 +132,78 @@ class Registrations {
  private:
   rawbus::Raw raw_;
 };
+
+// A client that sends most of a large frame and then nothing more.
+class Staller {
+ public:
+  Staller(int port, const rawbus::Bytes& part) : raw_(port), part_(part) {
+    raw_.Send(rawbus::Hello("STALLER"));
+    raw_.Next();
+    fcntl(raw_.Fd(), F_SETFL, O_NONBLOCK);
+  }
+  // Sends what the socket takes now; the bytes sent.
+  size_t Push() {
+    const ssize_t n = send(raw_.Fd(), part_.data() + sent_, part_.size() - sent_, MSG_NOSIGNAL);
+    if (n <= 0) return 0;
+    sent_ += static_cast<size_t>(n);
+    return static_cast<size_t>(n);
+  }
+
+ private:
+  rawbus::Raw raw_;
+  const rawbus::Bytes& part_;
+  size_t sent_ = 0;
+};
+
+void LargeFrameBesideStallers(benchmark::State& state) {
+  constexpr int kStallers = 80;
+  UFC::EnableDebugLog(0);
+  const int port = BrokerProcess::Get().Port();
+  bench::Node a(port, "UNUSED"), b(port, "MID");
+  UFC::MTree mid, small;
+  mid.Add(new UFC::MNode("PAD", std::string(200000, 'm').c_str()));
+  bench::SmallTree(small, 1);
+  const rawbus::Bytes big = rawbus::DataOfSize("STALL", 1000000, 0);
+  const rawbus::Bytes part(big.begin(), big.end() - 1000);
+  long expected = 0;
+  std::vector<double> millis, sinceStalled;
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<Staller>> stallers;
+    for (int i = 0; i < kStallers; ++i) stallers.push_back(std::make_unique<Staller>(port, part));
+    // Until the broker takes no more of them: the ones it has room for have
+    // sent all they will, the others wait for room.
+    auto lastByte = Clock::now();
+    while (Clock::now() - lastByte < std::chrono::milliseconds(100)) {
+      size_t moved = 0;
+      for (auto& s : stallers) moved += s->Push();
+      if (moved > 0) lastByte = Clock::now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto sent = Clock::now();
+    a.App().Publish("MID", "x", mid, 0);
+    a.App().Publish("MID", "x", small, 0);
+    expected += 2;
+    if (!b.Received().WaitCountFor(expected, std::chrono::seconds(120))) {
+      state.SkipWithError("the frames beside the stallers did not arrive within 120 s");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    state.SetIterationTime(seconds);
+    millis.push_back(seconds * 1000.0);
+    sinceStalled.push_back(std::chrono::duration<double, std::milli>(Clock::now() - lastByte).count());
+    stallers.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the broker lets them go
+  }
+  std::sort(millis.begin(), millis.end());
+  if (!millis.empty()) {
+    state.counters["p50_ms"] = millis[millis.size() / 2];
+    state.counters["max_ms"] = millis.back();
+    // The worst case: a frame sent just as the stallers stop.
+    std::sort(sinceStalled.begin(), sinceStalled.end());
+    state.counters["since_stalled_max_ms"] = sinceStalled.back();
+  }
+}
+BENCHMARK(LargeFrameBesideStallers)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void PairLatency(benchmark::State& state) {
   const bool flooded = state.range(0) == 1;

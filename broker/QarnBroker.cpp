@@ -63,7 +63,7 @@ bool ReadName(const unsigned char*& at, const unsigned char* end, std::string_vi
 
 }  // namespace
 
-QarnBroker::QarnBroker(QarnOptions options) : options_(std::move(options)) {
+QarnBroker::QarnBroker(QarnOptions options) : options_(std::move(options)), uid_(geteuid()) {
   // One largest frame must always fit, or its sender would wait for ever.
   options_.maxPendingInput = std::max(options_.maxPendingInput, static_cast<size_t>(FerkHeader::kMaxFrameSize));
 }
@@ -162,6 +162,8 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
     fds.push_back({peer->Fd(), static_cast<short>(in | (peer->HasBacklog() ? POLLOUT : 0)), 0});
   }
   auto wait = std::min(maxWait, std::chrono::duration_cast<std::chrono::milliseconds>(nextPing_ - now));
+  if (nextStallCheck_ - now < wait)  // a stalled sender shows no event: woken for it
+    wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextStallCheck_ - now) + std::chrono::milliseconds(1);
   if (listenFd_ >= 0 && !listening)
     wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(listenPausedUntil_ - now) +
                               std::chrono::milliseconds(1));
@@ -207,6 +209,7 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
 }
 
 void QarnBroker::FinishTurn() {
+  DropStalled();
   // Clients with little waiting first, so that a quiet client's frame does
   // not wait behind a flood's bytes; and no client's write takes the turn long.
   for (const bool little : {true, false}) {
@@ -241,6 +244,10 @@ void QarnBroker::Accept() {
       if (errno == EAGAIN || errno == EWOULDBLOCK || !Shed(errno)) return;
       continue;
     }
+    if (!MayConnect(fd, address)) {
+      close(fd);  // before a byte of it is read
+      continue;
+    }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     char text[INET_ADDRSTRLEN] = {};
@@ -253,6 +260,45 @@ void QarnBroker::Accept() {
       return;
     }
   }
+}
+
+bool QarnBroker::MayConnect(int fd, const sockaddr_in& address) {
+  // Everything on the bus (logon commands with their passwords among it) is
+  // for the processes of one user: another user's client is turned away, and
+  // so is one whose owner cannot be told.
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  const auto client = TcpEndpoint::From(reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const bool named = getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
+  const auto server = TcpEndpoint::From(reinterpret_cast<const sockaddr*>(&local), length);
+  const std::optional<uid_t> found = named && client && server ? owners_.Find(*client, *server) : std::nullopt;
+  const uid_t owner = found.value_or(0);
+  if (found && (owner == uid_ || owner == 0)) return true;
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+  const std::string where = Printable(std::string(text) + ":" + std::to_string(ntohs(address.sin_port)));
+  LogRefusal(found ? " Qarn refused a connection from " + where + " of uid " + std::to_string(owner) +
+                         ": it serves uid " + std::to_string(uid_) + (uid_ != 0 ? " and root" : "") + " only."
+                   : " Qarn refused a connection from " + where + ": the owner of its socket cannot be found.");
+  return false;
+}
+
+void QarnBroker::LogRefusal(std::string line) {
+  // A few lines per 10 seconds, the rest counted into the next line: a storm
+  // of refused connections cannot fill the log.
+  const auto now = Clock::now();
+  if (now - refusalLogWindow_ >= std::chrono::seconds(10)) {
+    refusalLogWindow_ = now;
+    refusalsLogged_ = 0;
+  }
+  if (refusalsLogged_ >= 5) {
+    ++refusalsUnlogged_;
+    return;
+  }
+  ++refusalsLogged_;
+  if (refusalsUnlogged_ > 0) line += " (" + std::to_string(refusalsUnlogged_) + " more refused without a line)";
+  refusalsUnlogged_ = 0;
+  WriteLog("%s", line.c_str());
 }
 
 bool QarnBroker::Shed(int error) {
@@ -324,12 +370,15 @@ void QarnBroker::Release(QarnPeer& peer) {
 }
 
 void QarnBroker::GrantWaiting() {
+  const auto now = Clock::now();
   while (!waiting_.empty() && reserved_ + waiting_.front()->waitingFor <= options_.maxPendingInput) {
     QarnPeer& peer = *waiting_.front();
     waiting_.pop_front();
     reserved_ += peer.waitingFor;
     peer.reserved = peer.waitingFor;
     peer.waitingFor = 0;
+    peer.Progressed(now);  // unread while it waited: its frame may stall only from now on
+    WakeForStallsFrom(now);
   }
 }
 
@@ -506,7 +555,13 @@ void QarnBroker::ReleaseHeld() {
   const auto now = Clock::now();
   for (const auto& peer : peers_)
     if (Congested(*peer, now)) return;
-  for (const auto& peer : peers_) peer->held = false;
+  for (const auto& peer : peers_) {
+    if (peer->held) {
+      peer->Progressed(now);
+      WakeForStallsFrom(now);
+    }
+    peer->held = false;
+  }
 }
 
 void QarnBroker::SendTo(QarnPeer& peer, const Frame& frame) {
@@ -548,8 +603,9 @@ void QarnBroker::Ping() {
   const auto now = Clock::now();
   for (const auto& peer : peers_) {
     if (peer->closing) continue;
-    // One that waits for room for its frame is unread through no fault of its own.
-    if (peer->waitingFor > 0 || peer->held) peer->Heard();
+    // One held back is unread through no fault of its own. One that waits for
+    // room for its frame is not heard for that: a staller cannot keep its place.
+    if (peer->held) peer->Heard();
     if (now - peer->LastHeard() > options_.pingTimeout) {
       Drop(*peer, peer->IsGreeted() ? "it stopped answering pings" : "it never sent its connect message");
       continue;
@@ -562,6 +618,35 @@ void QarnBroker::Drop(QarnPeer& peer, const std::string& why) {
   if (peer.closing) return;
   WriteLog(" Client %s (%s) dropped: %s.", peer.Name().c_str(), peer.Address().c_str(), why.c_str());
   peer.closing = true;
+}
+
+void QarnBroker::DropStalled() {
+  // A client whose unfinished frame gets no byte holds memory (and, for a
+  // large frame, its room of the shared allowance) for nothing. While others
+  // wait for that room, a client holding some must keep its frame moving:
+  // stalled senders then keep a waiting frame back for a fraction of the limit.
+  const auto now = Clock::now();
+  const auto limit = std::chrono::duration_cast<Clock::duration>(options_.stallLimit);
+  const auto pressed = waiting_.empty() ? limit : limit / kStallDivisorWhileWaited;
+  nextStallCheck_ = Clock::time_point::max();
+  for (const auto& peer : peers_) {
+    if (peer->closing || peer->Input().empty() || peer->waitingFor > 0 || peer->held) continue;
+    const auto allowed = peer->reserved > 0 ? pressed : limit;
+    const auto deadline = peer->LastProgress() + allowed;
+    if (now < deadline) {
+      nextStallCheck_ = std::min(nextStallCheck_, deadline);
+      continue;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(allowed).count();
+    Drop(*peer, "its unfinished frame got no byte for " + std::to_string(ms) + " ms" +
+                    (allowed < limit ? " while others waited for room" : ""));
+  }
+}
+
+void QarnBroker::WakeForStallsFrom(Clock::time_point now) {
+  // A client read again may have nothing to send: no event would come for it.
+  const auto soonest = std::chrono::duration_cast<Clock::duration>(options_.stallLimit) / kStallDivisorWhileWaited;
+  nextStallCheck_ = std::min(nextStallCheck_, now + soonest);
 }
 
 void QarnBroker::Sweep() {

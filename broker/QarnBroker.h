@@ -1,6 +1,10 @@
 #pragma once
 #include "broker/QarnPeer.h"
+#include "broker/QarnPeerOwner.h"
 #include "broker/QarnRoutes.h"
+
+#include <netinet/in.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <csignal>
@@ -27,6 +31,10 @@ struct QarnOptions {
   // Memory for unfinished frames larger than one read, shared by all
   // clients; a client waits (unread) until its frame fits.
   size_t maxPendingInput = 64u * 1024u * 1024u;
+  // A client whose unfinished frame gets no byte for this long is dropped,
+  // so that stalled senders cannot keep the memory above from the others
+  // (a quarter of it, while others wait for that memory).
+  std::chrono::milliseconds stallLimit{3000};
   size_t maxRegistrations = 16384;        // distinct (subject, object) pairs of one client
   size_t maxRegistrationBytes = 1048576;  // their subjects and objects together
 };
@@ -40,8 +48,9 @@ struct QarnOptions {
 // client, so that one flooding client neither starves the others nor fills
 // the memory; a publisher that feeds a client with a long backlog is left
 // unread while that client still takes its frames at a real pace, so that a
-// subscriber that reads is not dropped because another publishes faster. Message contents
-// are never logged.
+// subscriber that reads is not dropped because another publishes faster;
+// drops a client whose unfinished frame stalls. Serves only connections from
+// processes of its own user and root. Message contents are never logged.
 class QarnBroker {
  public:
   static constexpr size_t kReadBudget = 64 * 1024;
@@ -53,6 +62,9 @@ class QarnBroker {
   // backlog, if smaller) per QarnPeer::kDrainWindow: one that reads a
   // trickle would otherwise slow every publisher on the bus at will.
   static constexpr uint64_t kMinDrain = 1024 * 1024;
+  // While a client waits for room for its large frame, those holding room are
+  // allowed this fraction of QarnOptions::stallLimit without a byte.
+  static constexpr int kStallDivisorWhileWaited = 4;
 
   explicit QarnBroker(QarnOptions options);
   ~QarnBroker();
@@ -82,6 +94,8 @@ class QarnBroker {
 
  private:
   void Accept();
+  bool MayConnect(int fd, const sockaddr_in& address);
+  void LogRefusal(std::string line);
   bool Shed(int error);
   void ReadFrom(QarnPeer& peer);
   void Reserve(QarnPeer& peer);
@@ -99,6 +113,8 @@ class QarnBroker {
   void ReleaseHeld();
   void Ping();
   void Drop(QarnPeer& peer, const std::string& why);
+  void DropStalled();
+  void WakeForStallsFrom(Clock::time_point now);
   void Sweep();
   bool WritePortFile();
 
@@ -117,6 +133,12 @@ class QarnBroker {
   Clock::time_point nextPing_;
   Clock::time_point listenPausedUntil_;
   Clock::time_point nextShedLog_;
+  Clock::time_point nextStallCheck_ = Clock::time_point::max();
+  uid_t uid_;  // the user served, beside root
+  QarnPeerOwner owners_;
+  Clock::time_point refusalLogWindow_;  // refusals logged since then, and those left unlogged
+  int refusalsLogged_ = 0;
+  uint64_t refusalsUnlogged_ = 0;
 };
 
 }  // namespace qarn

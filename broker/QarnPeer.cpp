@@ -1,33 +1,20 @@
 #include "broker/QarnPeer.h"
 
+#include "foundation/log/EscapeControl.h"
+
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 namespace qarn {
 
-std::string Printable(std::string_view text, size_t max) {
-  std::string out;
-  for (const char c : text.substr(0, max)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || byte == '\\') {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    } else {
-      out += c;  // bytes above 0x7F stay: names may be in the system's ANSI code page
-    }
-  }
-  if (text.size() > max) out += "...";
-  return out;
-}
+std::string Printable(std::string_view text, size_t max) { return UFC::EscapeControl(text, max); }
 
 QarnPeer::QarnPeer(int fd, uint32_t ip, std::string address)
-    : fd_(fd), ip_(ip), address_(Printable(address)), lastHeard_(Clock::now()) {}
+    : fd_(fd), ip_(ip), address_(Printable(address)), lastHeard_(Clock::now()), lastProgress_(lastHeard_) {}
 
 QarnPeer::~QarnPeer() { close(fd_); }
 
@@ -39,6 +26,7 @@ void QarnPeer::Greet(std::string_view name) {
 bool QarnPeer::Read(size_t limit, std::vector<unsigned char>& room) {
   // Received into the given room and appended: growing input_ for a receive
   // would first fill the whole room with zeros.
+  const size_t start = input_.size();
   bool open = true;
   for (size_t left = limit; left > 0;) {
     const size_t ask = std::min(left, room.size());
@@ -53,6 +41,7 @@ bool QarnPeer::Read(size_t limit, std::vector<unsigned char>& room) {
     open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     break;
   }
+  if (input_.size() > start) lastProgress_ = Clock::now();
   return open;
 }
 

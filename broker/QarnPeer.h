@@ -12,8 +12,8 @@ namespace qarn {
 using Frame = std::shared_ptr<const std::vector<unsigned char>>;
 using Clock = std::chrono::steady_clock;
 
-// Text from a client made safe for one log line: control characters and the
-// backslash written as \xNN, cut at a length that keeps the line readable.
+// Text from a client made safe for one log line (UFC::EscapeControl), cut at
+// a length that keeps the line readable.
 std::string Printable(std::string_view text, size_t max = 128);
 
 // One connected bus client as the broker sees it: its bytes in and out, when
@@ -59,6 +59,10 @@ class QarnPeer {
   uint64_t Drained(Clock::time_point now) const;
   Clock::time_point LastHeard() const { return lastHeard_; }
   void Heard() { lastHeard_ = Clock::now(); }
+  // When a byte last came in, or when the broker last began reading this
+  // client again after leaving it unread: how long its unfinished frame stalls.
+  Clock::time_point LastProgress() const { return lastProgress_; }
+  void Progressed(Clock::time_point now) { lastProgress_ = now; }
 
   bool closing = false;
   // Bytes of the shared allowance for unfinished large frames held for this
@@ -90,6 +94,7 @@ class QarnPeer {
   std::vector<unsigned char> spareChunk_;  // the room of a written chunk, for the next
   size_t backlog_ = 0;
   Clock::time_point lastHeard_;
+  Clock::time_point lastProgress_;
   // Bytes written per slot of kDrainWindow / kSlots, with the number of the slot.
   static constexpr int kSlots = 8;
   struct Slot {

@@ -1,6 +1,7 @@
 // qarn: the bus broker. Started by every bus client (and by hand):
 //   qarn [--host ADDRESS] [--port N] [--port-file PATH]
 //        [--ping-interval SECONDS] [--ping-timeout SECONDS] [--max-backlog BYTES]
+//        [--stall-limit SECONDS]
 // Exits quietly, with status 0, when its port is already taken: another
 // broker serves it.
 #include "broker/QarnBroker.h"
@@ -26,7 +27,7 @@ void OnSignal(int) { gStop = 1; }
 int Usage() {
   std::fprintf(stderr,
                "usage: qarn [--host ADDRESS] [--port N] [--port-file PATH] [--ping-interval SECONDS]\n"
-               "            [--ping-timeout SECONDS] [--max-backlog BYTES]\n");
+               "            [--ping-timeout SECONDS] [--max-backlog BYTES] [--stall-limit SECONDS]\n");
   return 2;
 }
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
       options.pingInterval = Millis(number);
     } else if (arg == "--ping-timeout" && ParseNumber(value, 0.01, 86400, &number)) {
       options.pingTimeout = Millis(number);
+    } else if (arg == "--stall-limit" && ParseNumber(value, 0.01, 86400, &number)) {
+      options.stallLimit = Millis(number);
     } else if (arg == "--max-backlog" && ParseNumber(value, 1048576, 4e9, &number)) {
       options.maxBacklog = static_cast<size_t>(number);
     } else {

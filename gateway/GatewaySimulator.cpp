@@ -49,12 +49,20 @@ std::string ResourceText(const char* name) {
 static std::string Printable(const std::string& text) { return UFC::EscapeControl(text, 200); }
 
 // Session, user and script state, under one lock. Nothing here calls out.
+// Every session operation costs a few lookups, whatever the table holds: a
+// flood of logons into a full table must not scan it once per logon.
 struct SimState {
+  struct Live {
+    GatewaySession session;
+    uint64_t since = 0;  // its place in `sessionOrder`
+  };
   std::mutex mutex;
   std::map<std::string, GatewayUser> users;
-  std::map<std::string, GatewaySession> sessions;         // by session key
-  std::deque<std::string> sessionOrder;                   // keys, oldest first
+  std::map<std::string, Live> sessions;                    // by session key
+  std::map<uint64_t, std::string> sessionOrder;            // keys, oldest first
+  uint64_t nextSince = 0;
   std::map<std::string, std::deque<std::string>> userKeys;  // each user's keys, oldest first
+  std::multiset<int32_t> cids;                             // of the live sessions
   std::set<std::string> locked;
   std::deque<LogonPlan> logonPlans;
   std::function<std::optional<LogonPlan>(const BusMessage&)> logonHandler;
@@ -66,14 +74,7 @@ struct SimState {
     while (true) {
       const int32_t cid = nextCid;
       nextCid = nextCid == INT32_MAX ? 1 : nextCid + 1;
-      if (cid % 512 == 0) continue;
-      bool used = false;
-      for (const auto& [key, s] : sessions)
-        if (s.cid == cid) {
-          used = true;
-          break;
-        }
-      if (!used) return cid;
+      if (cid % 512 != 0 && cids.count(cid) == 0) return cid;
     }
   }
   // Sessions are bounded per user: a user's logon beyond `perUser` ends that
@@ -94,25 +95,28 @@ struct SimState {
       mine = userKeys.find(user);
     }
     if (sessions.size() >= total) return false;
-    sessions[key] = std::move(session);
-    sessionOrder.push_back(key);
+    cids.insert(session.cid);
+    const uint64_t since = nextSince++;
+    sessions[key] = Live{std::move(session), since};
+    sessionOrder.emplace(since, key);
     userKeys[user].push_back(key);
     return true;
   }
   void RemoveSessionLocked(const std::string& key) {
     auto it = sessions.find(key);
     if (it == sessions.end()) return;
-    auto mine = userKeys.find(it->second.user);
+    auto mine = userKeys.find(it->second.session.user);
     if (mine != userKeys.end()) {
-      std::erase(mine->second, key);
+      std::erase(mine->second, key);  // at most the per-user bound
       if (mine->second.empty()) userKeys.erase(mine);
     }
-    std::erase(sessionOrder, key);
+    if (auto cid = cids.find(it->second.session.cid); cid != cids.end()) cids.erase(cid);
+    sessionOrder.erase(it->second.since);
     sessions.erase(it);
   }
   const GatewaySession* FindSessionLocked(const std::string& key) const {
     auto it = sessions.find(key);
-    return it == sessions.end() ? nullptr : &it->second;
+    return it == sessions.end() ? nullptr : &it->second.session;
   }
   bool HasSessionLocked(const std::string& user) const { return userKeys.count(user) > 0; }
 };
@@ -384,6 +388,9 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     int32_t admin = 0;
     std::vector<std::string> ended;
     bool full = false;
+    // The key is kept for as long as the session lives; the user ID is part of it.
+    const bool tooLong = reply.accept && (key.size() > options.maxSessionKey || user.size() > options.maxSessionKey);
+    if (tooLong) reply = LogonReply::Refuse("Session key too long; logon refused.");
     {
       std::scoped_lock lock(state.mutex);
       if (reply.accept) {
@@ -407,6 +414,9 @@ struct GatewaySimulator::Impl : public UFC::MAppListener, public UFC::MessageLis
     for (const auto& old : ended)
       Log("session [" + Printable(old) + "] of user [" + Printable(user) + "] ended: the user logged on again");
     if (full) Log("logon of user [" + Printable(user) + "] refused: the session table is full");
+    if (tooLong)
+      Log("logon of user [" + Printable(user) + "] refused: session key of " + std::to_string(key.size()) +
+          " bytes, user ID of " + std::to_string(user.size()));
     std::vector<Field> fields{IntField("CMD", kCmdLogonReply)};
     const std::string text = reply.text ? *reply.text : (reply.accept ? "Logon OK." : "Logon refused.");
     if (!text.empty()) fields.push_back(TextField("MSG", text));
@@ -594,7 +604,7 @@ void GatewaySimulator::RemoveUser(const std::string& id) {
 std::vector<GatewaySession> GatewaySimulator::Sessions() const {
   std::scoped_lock lock(impl_->state.mutex);
   std::vector<GatewaySession> out;
-  for (const auto& key : impl_->state.sessionOrder) out.push_back(impl_->state.sessions.at(key));
+  for (const auto& [since, key] : impl_->state.sessionOrder) out.push_back(impl_->state.sessions.at(key).session);
   return out;
 }
 

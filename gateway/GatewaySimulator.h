@@ -105,6 +105,9 @@ struct GatewayOptions {
   // session; beyond the total, a user without a session is refused.
   size_t maxSessionsPerUser = 64;
   size_t maxSessions = 4096;
+  // Bytes of a session key (the real ones are "ID@host.tick"); a logon under
+  // a longer key is refused, so that sessions cannot hold a megabyte each.
+  size_t maxSessionKey = 1024;
   size_t reportCapacity = 20000;   // reports kept for recovery; the oldest go first
   size_t bookCapacity = 10000;     // orders in the book (all users); the oldest go first
   size_t tradingBytes = 64u << 20;  // the book's and the kept reports' bytes, each; the oldest go first

@@ -7,8 +7,8 @@
 
 #include <string.h>
 
+#include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "foundation/log/Log.h"
 #include "foundation/tree/MNode.h"
@@ -80,17 +80,35 @@ void LogonThread::WipePassword() {
 AnsiString LogonThread::LocalAddress() {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return AnsiString("127.0.0.1");
-  std::string found;
-  for (const ifaddrs* a = list; a != nullptr && found.empty(); a = a->ifa_next) {
-    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
-    if ((a->ifa_flags & IFF_UP) == 0 || (a->ifa_flags & IFF_LOOPBACK) != 0) continue;
-    const in_addr address = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr;
-    if (address.s_addr == htonl(INADDR_ANY) || address.s_addr == htonl(INADDR_LOOPBACK)) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    if (::inet_ntop(AF_INET, &address, text, sizeof text) != nullptr) found = text;
-  }
+  AnsiString address = LocalAddressOf(list);
   ::freeifaddrs(list);
-  return AnsiString(found.empty() ? "127.0.0.1" : found.c_str());
+  return address;
+}
+
+AnsiString LogonThread::LocalAddressOf(const ifaddrs* list) {
+  const ifaddrs* found = nullptr;
+  const ifaddrs* linkLocal = nullptr;
+  for (const ifaddrs* a = list; a != nullptr && found == nullptr; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+    // Down, or up without a link (no cable, no carrier): no traffic leaves from it.
+    constexpr unsigned kCarries = IFF_UP | IFF_RUNNING;
+    if ((a->ifa_flags & kCarries) != kCarries || (a->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    const uint32_t host = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+    if (host == INADDR_ANY || (host >> 24) == 127) continue;
+    // 169.254/16 is what a host gives itself when nobody gave it an address.
+    if ((host >> 16) == 0xA9FE) {
+      if (linkLocal == nullptr) linkLocal = a;
+      continue;
+    }
+    found = a;
+  }
+  if (found == nullptr) found = linkLocal;
+  char text[INET_ADDRSTRLEN] = {};
+  if (found == nullptr ||
+      ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ifa_addr)->sin_addr, text, sizeof text) ==
+          nullptr)
+    return AnsiString("127.0.0.1");
+  return AnsiString(text);
 }
 
 void LogonThread::BuildLogonCommand(TMdMessage& command, int32_t version, const AnsiString& id,

@@ -9,6 +9,7 @@
 #include "foundation/threads/PThread.h"
 
 class TMdMessage;
+struct ifaddrs;
 
 namespace UFC {
 
@@ -73,11 +74,14 @@ class LogonThread : public PThread {
   void StopAndJoin();
 
   // The address of this host that the logon command names: the first IPv4
-  // address of an interface that is up and not the loopback, else
+  // address of an interface that is up, has its link and is not the
+  // loopback, one of 169.254/16 only when there is no other, else
   // "127.0.0.1". Read from the interfaces, never through the resolver, which
   // may take as long as it likes while Logon, Disconnect or destruction on
   // the client's thread waits for this thread to stop.
   static AnsiString LocalAddress();
+  // The same choice among the interfaces of a list as getifaddrs gives it.
+  static AnsiString LocalAddressOf(const ifaddrs* list);
 
   // The logon command, fields in order: CMD 10001, Ver, ID, PASSWD,
   // ACCOUNT, IP.

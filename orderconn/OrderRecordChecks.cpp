@@ -1,10 +1,14 @@
 #include "orderconn/OrderRecordChecks.h"
 
+#include <string>
+
 namespace UFC {
 namespace {
 
 // Lead bytes of code page 950 (Big5 and its extensions).
 bool IsLead950(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+// Trail bytes of code page 950; 0x5C, the backslash, among them.
+bool IsTrail950(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0xA1 && c <= 0xFE); }
 
 }  // namespace
 
@@ -19,6 +23,29 @@ AnsiString FitText950(const AnsiString& value, int width) {
     kept += step;
   }
   return AnsiString(text, kept);
+}
+
+AnsiString ShownValue950(const AnsiString& value, int max) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const AnsiString kept = FitText950(value, max);
+  const int n = kept.Length();
+  std::string shown;
+  for (int i = 0; i < n; ++i) {
+    const auto byte = static_cast<unsigned char>(kept[i]);
+    const auto next = i + 1 < n ? static_cast<unsigned char>(kept[i + 1]) : 0;
+    if (IsLead950(byte) && IsTrail950(next)) {
+      shown += static_cast<char>(byte);
+      shown += static_cast<char>(next);
+      ++i;
+    } else if (byte < 0x20 || byte == 0x7F || byte == '\\') {
+      const char escaped[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+      shown.append(escaped, sizeof escaped);
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  if (kept.Length() < value.Length()) shown += "...";
+  return AnsiString(shown.c_str(), static_cast<int>(shown.size()));
 }
 
 AnsiString FirstTooWideNumber(const TFixedFormat& format, const TRecord& record) {

@@ -17,6 +17,14 @@ namespace UFC {
 // left out too (the renderer pads the field with a blank).
 AnsiString FitText950(const AnsiString& value, int width);
 
+// A client's value as a refusal's reason shows it: cut to at most `max`
+// bytes as FitText950 cuts and then marked "...", control characters
+// (below 0x20, and 0x7F) and a backslash written as \xNN, so that the reason
+// stays one short line in an error description and in the debug log, and no
+// escape can be forged. A double-byte character stays whole, also one whose
+// trail byte reads as a backslash.
+AnsiString ShownValue950(const AnsiString& value, int max);
+
 // The name of the first numeric field whose value needs more characters than
 // its width (the engine would keep only the leading digits: 1000 in three
 // places becomes 100); empty when every number fits.

@@ -80,12 +80,14 @@ void SetWhole(TRenderData& slot, const char* name, const AnsiString& value) {
 // Refuses what a record cannot carry as the client wrote it: a debug line
 // naming the field, and the reason raised to the caller (NewOrder answers
 // it as an error); nothing is sent.
-// The client's text is named in the reason, not in the log.
+// The reason names the client's value, bounded and escaped: it is shown as
+// an error description and logged by the automation object as one line.
+constexpr int kShownValueMax = 32;
 [[noreturn]] void Refuse(const char* what, int32_t nid, const AnsiString& field, const char* problem,
                          const AnsiString* value = nullptr) {
   WriteDebugLog(" %s[%d]: [%s] %s, nothing sent.", what, nid, SafeStr(field), problem);
   std::string text = std::string(what) + " refused: " + SafeStr(field);
-  if (value != nullptr) text += std::string(" [") + SafeStr(*value) + "]";
+  if (value != nullptr) text += std::string(" [") + SafeStr(ShownValue950(*value, kShownValueMax)) + "]";
   text += std::string(" ") + problem + ".";
   throw Exception(text);
 }

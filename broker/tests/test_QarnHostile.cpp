@@ -9,7 +9,9 @@
 #include "testing/fakebroker/BusTestSupport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -595,6 +597,96 @@ TEST_F(QarnHostileTest, ThePortFileNeverFollowsAPlantedLink) {
   Broker nowhere(dir_.Path(), {"--port-file", dir_.Path() + "/missing/port"});
   EXPECT_EQ(nowhere.WaitExit(std::chrono::seconds(20)), 1);
   EXPECT_NE(nowhere.Log().find("port file"), std::string::npos) << nowhere.Log();
+}
+
+// A client of another user (uid 65534) is closed before a byte of it is read:
+// it gets no acknowledgement and nothing of what flows on the bus, and what it
+// publishes reaches nobody; the broker's own user is served meanwhile, and a
+// storm of such connections gives only a few log lines.
+TEST_F(QarnHostileTest, AnotherUsersClientIsRefusedAndSeesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a client of another user needs root";
+  Start();
+  rawbus::Bytes intrusion = rawbus::Hello("INTRUDER");
+  for (const rawbus::Bytes& frame : {rawbus::Regist({{"all", "all"}}), rawbus::Data("FORGED", "o", UFC::MTree())})
+    intrusion.insert(intrusion.end(), frame.begin(), frame.end());
+  constexpr int kConnections = 12;
+  struct Outcome {
+    int connected = 0, closed = 0;
+    long received = 0;
+  };
+  int go[2], results[2];
+  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(results, O_CLOEXEC), 0);
+  // Forked before this process starts threads; system calls only in the child.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Outcome outcomes[kConnections] = {};
+    char start = 0;
+    const bool became = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                        setresuid(65534, 65534, 65534) == 0;
+    if (!became || read(go[0], &start, 1) != 1) _exit(3);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (Outcome& outcome : outcomes) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      outcome.connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      send(fd, intrusion.data(), intrusion.size(), MSG_NOSIGNAL);  // may meet the closed connection
+      for (int waited = 0; outcome.connected && waited < 200;) {  // up to 20 s to be closed
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) == 0) {
+          ++waited;
+          continue;
+        }
+        char chunk[4096];
+        const ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+          outcome.closed = 1;
+          break;
+        }
+        outcome.received += n;  // served: seen enough
+        break;
+      }
+      close(fd);
+    }
+    _exit(write(results[1], outcomes, sizeof outcomes) == static_cast<ssize_t>(sizeof outcomes) ? 0 : 4);
+  }
+  close(go[0]);
+  close(results[1]);
+
+  auto a = Connected("A"), b = Connected("B", {"PAIR", "FORGED"});
+  Settle(*a, *b);
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  Outcome outcomes[kConnections] = {};
+  ssize_t got = 0;
+  for (int i = 0; i < 10000 && got == 0; ++i) {  // the pair is served while the intruder tries
+    ExpectServed(*a, *b, 1);
+    pollfd p{results[0], POLLIN, 0};
+    if (poll(&p, 1, 10) == 1) got = read(results[0], outcomes, sizeof outcomes);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(go[1]);
+  close(results[0]);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "could not become uid 65534";
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof outcomes)) << "status " << status;
+  for (int i = 0; i < kConnections; ++i) {
+    SCOPED_TRACE("connection " + std::to_string(i));
+    EXPECT_EQ(outcomes[i].connected, 1);
+    EXPECT_EQ(outcomes[i].received, 0);
+    EXPECT_EQ(outcomes[i].closed, 1);
+  }
+  ExpectServed(*a, *b, 3);
+  EXPECT_EQ(b->Count("FORGED"), 0u);
+  EXPECT_TRUE(b->Quiet());
+  const std::string log = broker_->Log();
+  EXPECT_EQ(log.find("INTRUDER"), std::string::npos) << log;
+  const std::regex refused(R"(Qarn refused a connection from 127\.0\.0\.1:\d+ of uid 65534)");
+  const auto lines = std::distance(std::sregex_iterator(log.begin(), log.end(), refused), std::sregex_iterator());
+  EXPECT_GE(lines, 1) << log;
+  EXPECT_LT(lines, kConnections) << log;
 }
 
 // A client's name goes into the log with its control characters escaped,

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -154,12 +156,46 @@ TEST_F(QarnLimitsTest, RoutesEveryCombinationOfAll) {
   }
 }
 
+// A client holding one subject with two objects (or one object under two
+// subjects) that gives up one of them is still found through "all" for the
+// other: the index counts its pairs per subject and per object.
+TEST_F(QarnLimitsTest, UnregisteringOnePairKeepsTheOthersReachableThroughAll) {
+  struct Case {
+    std::pair<std::string, std::string> kept, dropped;
+    std::vector<std::pair<std::string, std::string>> reaching, notReaching;
+  };
+  const std::vector<Case> cases = {
+      {{"S", "y"}, {"S", "x"}, {{"S", "all"}, {"all", "y"}, {"S", "y"}, {"all", "all"}}, {{"all", "x"}, {"S", "x"}}},
+      {{"T", "o"}, {"U", "o"}, {{"all", "o"}, {"T", "all"}, {"T", "o"}, {"all", "all"}}, {{"U", "all"}, {"U", "o"}}},
+  };
+  End& publisher = Add("P");
+  int n = 0;
+  for (const auto& c : cases) {
+    End& client = Add("R" + c.kept.first);
+    Queue(client, rawbus::Regist({c.kept, c.dropped}));
+    Queue(client, rawbus::Unregist(c.dropped.first, c.dropped.second));
+    Settle();
+    for (const auto& [publishes, expected] : {std::pair{&c.reaching, 1u}, std::pair{&c.notReaching, 0u}}) {
+      for (const auto& [subject, object] : *publishes) {
+        client.subjects.clear();
+        Queue(publisher, Small(subject, object, ++n));
+        Settle();
+        EXPECT_EQ(client.subjects.size(), expected) << "kept " << c.kept.first << "/" << c.kept.second
+                                                    << ", publish to " << subject << "/" << object;
+      }
+    }
+    Queue(client, rawbus::Header(72, 0));
+    Settle();
+  }
+}
+
 // Clients that each send most of a large frame share one allowance: those
 // beyond it wait unread, nobody is dropped, every frame arrives once the
 // senders finish, and the room is given back.
 TEST_F(QarnLimitsTest, UnfinishedLargeFramesShareABoundedAllowance) {
   qarn::QarnOptions options;
   options.maxPendingInput = 3u << 20;
+  options.stallLimit = std::chrono::hours(1);  // they finish only when the test says
   Make(options);
   End& subscriber = Add("SUB");
   Queue(subscriber, rawbus::Regist({{"BIG", "all"}}));
@@ -189,6 +225,7 @@ TEST_F(QarnLimitsTest, UnfinishedLargeFramesShareABoundedAllowance) {
 TEST_F(QarnLimitsTest, ALeavingSenderGivesItsRoomBack) {
   qarn::QarnOptions options;
   options.maxPendingInput = 1;  // raised to one largest frame
+  options.stallLimit = std::chrono::hours(1);
   Make(options);
   End& subscriber = Add("SUB");
   Queue(subscriber, rawbus::Regist({{"BIG", "all"}}));
@@ -208,6 +245,90 @@ TEST_F(QarnLimitsTest, ALeavingSenderGivesItsRoomBack) {
   Settle();
   EXPECT_EQ(subscriber.subjects.size(), 1u);
   EXPECT_EQ(broker_->Clients(), 2u);
+}
+
+// Senders that stop in the middle of large frames fill the shared allowance;
+// while a frame waits for room behind them they are dropped after a quarter
+// of the stall limit without a byte (a client stalled in a small frame, which
+// holds no such room, only after the whole limit), and the waiting frame,
+// with the small one after it, then arrives.
+TEST_F(QarnLimitsTest, StalledSendersAreDroppedAndTheFrameBehindThemArrives) {
+  qarn::QarnOptions options;
+  options.maxPendingInput = 4u << 20;
+  options.stallLimit = std::chrono::seconds(2);
+  options.pingInterval = options.pingTimeout = std::chrono::hours(1);  // only the stall limit drops them
+  Make(options);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"BIG", "all"}, {"MID", "all"}, {"SMALL", "all"}}));
+  Settle();
+  End& slow = Add("SLOW");  // stalls first, in a small frame
+  const Bytes small = Small("SMALL", "o", 0);
+  Queue(slow, Bytes(small.begin(), small.begin() + 30));
+  constexpr int kStallers = 6;  // more than the allowance holds: some wait for room
+  std::vector<End*> stallers;
+  const Bytes big = rawbus::DataOfSize("BIG", 1000000, 1);
+  for (int i = 0; i < kStallers; ++i) {
+    stallers.push_back(&Add("STALL" + std::to_string(i)));
+    Queue(*stallers.back(), Bytes(big.begin(), big.end() - 1000));
+  }
+  Settle();
+  End& sender = Add("SENDER");
+  Queue(sender, rawbus::DataOfSize("MID", 200000, 2));
+  Queue(sender, Small("SMALL", "o", 3));
+
+  int slowClosedWhenTheFrameCame = -1;
+  auto done = [&] {
+    const bool all = std::all_of(stallers.begin(), stallers.end(), [](End* e) { return e->closed == 1; });
+    return all && slow.closed == 1 && subscriber.subjects.size() >= 2;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    for (auto& e : ends_) e->Write();
+    broker_->Turn(std::chrono::milliseconds(10));
+    for (auto& e : ends_) e->Read();
+    if (slowClosedWhenTheFrameCame < 0 && !subscriber.subjects.empty()) slowClosedWhenTheFrameCame = slow.closed;
+  }
+  EXPECT_EQ(subscriber.subjects, (std::vector<std::string>{"MID", "SMALL"}));
+  EXPECT_EQ(slowClosedWhenTheFrameCame, 0);
+  EXPECT_EQ(slow.closed, 1);
+  for (End* e : stallers) EXPECT_EQ(e->closed, 1);
+  EXPECT_EQ(sender.closed, 0);
+  EXPECT_EQ(broker_->Clients(), 2u);
+  EXPECT_LE(broker_->InputHeld(), 2 * 2 * qarn::QarnBroker::kReadBudget);
+}
+
+// A client left unread while it waits for room answers no pings: the wait
+// does not count as being heard, so that a stalled sender cannot keep its
+// place in the queue for room past the ping timeout.
+TEST_F(QarnLimitsTest, WaitingForRoomDoesNotCountAsBeingHeard) {
+  qarn::QarnOptions options;
+  options.maxPendingInput = 1;  // raised to one largest frame
+  options.stallLimit = std::chrono::hours(1);  // only the ping timeout drops them
+  options.pingInterval = std::chrono::milliseconds(100);
+  options.pingTimeout = std::chrono::seconds(2);  // long enough for the holder to stand before the waiter waits
+  Make(options);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"BIG", "all"}}));
+  End& waiter = Add("WAITER");  // greets first, so that it falls silent first
+  Settle();
+  const Bytes frame = rawbus::DataOfSize("BIG", 1000000, 1);
+  End& holder = Add("HOLDER");
+  Queue(holder, Bytes(frame.begin(), frame.end() - 1));
+  Settle();
+  Queue(waiter, frame);  // whole, but read only once it has room
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((waiter.closed == 0 || holder.closed == 0) && std::chrono::steady_clock::now() < until) {
+    for (auto& e : ends_) e->Write();
+    broker_->Turn(std::chrono::milliseconds(10));
+    for (auto& e : ends_) {
+      e->Read();
+      if (e.get() == &subscriber) Queue(subscriber, rawbus::Header(91, 0));  // it answers its pings
+    }
+  }
+  EXPECT_EQ(waiter.closed, 1);
+  EXPECT_EQ(holder.closed, 1);
+  EXPECT_TRUE(subscriber.subjects.empty());
+  EXPECT_EQ(broker_->Clients(), 1u);
 }
 
 // A connection that has not sent its connect message cannot take the room

@@ -329,6 +329,30 @@ TEST_F(GatewayAdminTest, SessionsAreBoundedPerUserSoOneUserCannotPushOthersOut) 
   EXPECT_EQ(keys(), (std::vector<std::string>{"adm", "a.8", "a.9", "n.0", "n.1", "n.2", "n.3", "a.10"}));
 }
 
+TEST_F(GatewayAdminTest, ALogonUnderAnOverlongSessionKeyIsRefusedAndKeepsNothing) {
+  StartSimulator();
+  // Heard under "all": nobody need register the long key itself.
+  auto all = Client({{"OG.ADMIN", "all"}});
+  const size_t limit = gateway::GatewayOptions{}.maxSessionKey;
+  const std::string atLimit = "A1@" + std::string(limit - 5, 'h') + ".1";
+  const std::string overLimit = "A1@" + std::string(limit - 4, 'h') + ".1";
+  const std::string huge = "A1@" + std::string(60 * 1024, 'h') + ".2";  // names stop at 64 KiB
+  ASSERT_EQ(atLimit.size(), limit);
+  for (const auto& key : {overLimit, huge}) ASSERT_TRUE(all->Publish("OG.ADMIN", key, LogonCommand("A1", "secret-a1")));
+  ASSERT_TRUE(all->Publish("OG.ADMIN", atLimit, LogonCommand("A1", "secret-a1")));
+  ASSERT_TRUE(all->WaitCount(3));
+  const auto got = all->Received();
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(got[i].Int("CID", -1), 0) << got[i].object.size();
+    EXPECT_EQ(got[i].Text("MSG"), "Session key too long; logon refused.");
+  }
+  EXPECT_GE(got[2].Int("CID"), 1);
+  const auto sessions = sim_->Sessions();
+  ASSERT_EQ(sessions.size(), 1u) << "a session kept under each key would hold its bytes";
+  EXPECT_EQ(sessions[0].key, atLimit);
+  EXPECT_TRUE(log_.Contains("session key of " + std::to_string(huge.size()) + " bytes"));
+}
+
 TEST_F(GatewayAdminTest, JournalsAreBoundedButCountEverything) {
   gateway::GatewayOptions options;
   options.journalCapacity = 3;

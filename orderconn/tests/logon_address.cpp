@@ -4,14 +4,18 @@
 // program is a stand-in that hangs while the test asks it to.
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "orderconn/LogonThread.h"
@@ -71,6 +75,73 @@ TEST(LogonAddress, IsADottedIPv4AddressReadWithoutTheResolver) {
   in_addr parsed{};
   EXPECT_EQ(::inet_pton(AF_INET, UFC::SafeStr(address), &parsed), 1) << UFC::SafeStr(address);
   EXPECT_EQ(Resolver().entered.load(), 0);
+}
+
+// A host's interfaces as getifaddrs lists them, built by hand.
+class Interfaces {
+ public:
+  // address: dotted IPv4, IPv6, or null for an interface without one.
+  Interfaces& Add(const char* name, unsigned flags, const char* address) {
+    Entry& e = entries_.emplace_back();
+    e.name = name;
+    e.item.ifa_flags = flags;
+    if (address != nullptr && ::inet_pton(AF_INET, address, &e.in.sin_addr) == 1) e.in.sin_family = AF_INET;
+    if (address != nullptr && ::inet_pton(AF_INET6, address, &e.in6.sin6_addr) == 1) e.in6.sin6_family = AF_INET6;
+    return *this;
+  }
+  // The list, linked in the order added; null when empty. Linked here, as
+  // copies of the entries move.
+  const ifaddrs* List() {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      Entry& e = entries_[i];
+      e.item.ifa_addr = e.in.sin_family == AF_INET     ? reinterpret_cast<sockaddr*>(&e.in)
+                        : e.in6.sin6_family == AF_INET6 ? reinterpret_cast<sockaddr*>(&e.in6)
+                                                        : nullptr;
+      entries_[i].item.ifa_name = entries_[i].name.data();
+      entries_[i].item.ifa_next = i + 1 < entries_.size() ? &entries_[i + 1].item : nullptr;
+    }
+    return entries_.empty() ? nullptr : &entries_.front().item;
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    sockaddr_in in{};
+    sockaddr_in6 in6{};
+    ifaddrs item{};
+  };
+  std::deque<Entry> entries_;
+};
+
+TEST(LogonAddress, TheFirstAddressOfAnInterfaceThatCarriesTraffic) {
+  constexpr unsigned kUp = IFF_UP | IFF_RUNNING;
+  struct Case {
+    const char* label;
+    Interfaces interfaces;
+    const char* expected;
+  };
+  Case cases[] = {
+      {"none", Interfaces(), "127.0.0.1"},
+      {"the loopback alone", Interfaces().Add("lo", kUp | IFF_LOOPBACK, "127.0.0.1"), "127.0.0.1"},
+      {"one interface", Interfaces().Add("lo", kUp | IFF_LOOPBACK, "127.0.0.1").Add("eth0", kUp, "192.0.2.2"),
+       "192.0.2.2"},
+      {"the first of two", Interfaces().Add("eth0", kUp, "192.0.2.2").Add("eth1", kUp, "198.51.100.7"), "192.0.2.2"},
+      {"an interface that is down",
+       Interfaces().Add("eth0", IFF_RUNNING, "192.0.2.2").Add("eth1", kUp, "198.51.100.7"), "198.51.100.7"},
+      {"an interface up without a link (no cable, no carrier)",
+       Interfaces().Add("eth0", IFF_UP, "192.0.2.2").Add("wlan0", kUp, "198.51.100.7"), "198.51.100.7"},
+      {"a link-local address only where nothing better is",
+       Interfaces().Add("eth0", kUp, "169.254.10.20").Add("wlan0", kUp, "198.51.100.7"), "198.51.100.7"},
+      {"a link-local address alone", Interfaces().Add("eth0", kUp, "169.254.10.20"), "169.254.10.20"},
+      {"a loopback address on another interface", Interfaces().Add("dummy0", kUp, "127.0.1.1"), "127.0.0.1"},
+      {"the any address", Interfaces().Add("eth0", kUp, "0.0.0.0").Add("eth1", kUp, "198.51.100.7"),
+       "198.51.100.7"},
+      {"IPv6 alone: no IPv4 address to name", Interfaces().Add("eth0", kUp, "2001:db8::2"), "127.0.0.1"},
+      {"an interface without an address",
+       Interfaces().Add("tun0", kUp, nullptr).Add("eth0", kUp, "192.0.2.2"), "192.0.2.2"},
+  };
+  for (Case& c : cases)
+    EXPECT_STREQ(UFC::SafeStr(UFC::LogonThread::LocalAddressOf(c.interfaces.List())), c.expected) << c.label;
 }
 
 TEST(LogonAddress, AHangingResolverNeverHoldsTheClientThread) {

@@ -748,6 +748,21 @@ TEST_F(OrderRoad, RenderTable) {
          return o;
        },
        N, nullptr, "", "Order refused: Symbol [A\xA4\xA4\xA4\xA4\xA4\xA4] does not fit its field."},
+      // The reason names the client's value as one short line.
+      {"account holding a line end",
+       [] {
+         auto o = Futures();
+         o->SetAccount("12\n34");
+         return o;
+       },
+       N, nullptr, "", "Order refused: Account [12\\x0A34] is not a number."},
+      {"symbol far wider than its field",
+       [] {
+         auto o = Stock(2, 0);
+         o->SetSymbol(std::string(60000, 'S').c_str());
+         return o;
+       },
+       N, nullptr, "", "Order refused: Symbol [" + std::string(32, 'S') + "...] does not fit its field."},
       {"quote quantity wider than its field",
        [] {
          auto o = std::make_unique<TQuoteMessage>();

@@ -40,6 +40,33 @@ TEST(FitText950, NeverSplitsADoubleByteCharacter) {
   }
 }
 
+TEST(ShownValue950, ABoundedLineWithControlCharactersEscaped) {
+  struct Case {
+    std::string value;
+    int max;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", 8, ""},
+      {"ABCDEFGH", 8, "ABCDEFGH"},                        // exactly the bound
+      {"ABCDEFGHI", 8, "ABCDEFGH..."},                    // one past it
+      {"ABCDEFG\xA4\xA4", 8, "ABCDEFG..."},               // a character across the bound is left out whole
+      {"\xA4\xA4\xA4\xE5", 8, "\xA4\xA4\xA4\xE5"},          // code page 950 text stays as it is
+      {"12\n34", 8, "12\\x0A34"},
+      {"\r\t\x1B[2J", 8, "\\x0D\\x09\\x1B[2J"},
+      {"a\x01" "b", 8, "a\\x01b"},
+      {"\x7F", 8, "\\x7F"},
+      {"\xB3\\", 8, "\xB3\\"},                            // a trail byte that reads as a backslash stays
+      {"a\\b", 8, "a\\x5Cb"},                              // a backslash of its own does not: no forged escape
+      {"\xA4\n", 8, "\xA4\\x0A"},                           // no character of a lead byte and a line end
+      {std::string(100000, '\n'), 2, "\\x0A\\x0A..."},      // escaped after the cut: bounded all the same
+  };
+  for (const Case& c : cases) {
+    const AnsiString value(c.value.data(), static_cast<int>(c.value.size()));
+    EXPECT_EQ(Str(UFC::ShownValue950(value, c.max)), c.expected) << c.value.substr(0, 20) << " max " << c.max;
+  }
+}
+
 TEST(FitText950, RendersTheCutFieldPaddedWithABlank) {
   TFixedFormat layout;
   const char ini[] = "[FixedFormatConfig]\r\nLineLength=6\r\n[Text]\r\nStartAt=0\r\nSize=5\r\n[Tail]\r\nStartAt=5\r\nSize=1\r\nDefault=|\r\n";

@@ -95,11 +95,17 @@ class TypeInfoObject final : public RefCountedObject<ITypeInfo> {
   }
   // A coclass implements its default interface, then its source interface;
   // an interface derived from another one implements that one. Reference
-  // handles are type indexes in the containing library.
+  // handles are type indexes in the containing library; without a library
+  // (an object's own type information) the one handle is the base's.
   HRESULT GetRefTypeOfImplType(UINT index, DWORD* pRefType) override {
     if (pRefType == nullptr) return E_INVALIDARG;
     INT flags = 0;
-    const int href = IndexInLibrary(ImplType(index, flags));
+    const InterfaceDesc* impl = ImplType(index, flags);
+    if (lib_ == nullptr && impl != nullptr) {
+      *pRefType = kBaseRefType;
+      return S_OK;
+    }
+    const int href = IndexInLibrary(impl);
     if (href < 0) return TYPE_E_ELEMENTNOTFOUND;
     *pRefType = static_cast<DWORD>(href);
     return S_OK;
@@ -144,7 +150,10 @@ class TypeInfoObject final : public RefCountedObject<ITypeInfo> {
   HRESULT GetRefTypeInfo(DWORD hRefType, ITypeInfo** ppTInfo) override {
     if (ppTInfo == nullptr) return E_INVALIDARG;
     *ppTInfo = nullptr;
-    if (lib_ == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+    if (lib_ == nullptr) {
+      if (hRefType != kBaseRefType || itf_ == nullptr || itf_->base == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+      return CreateTypeInfoFromDesc(*itf_->base, ppTInfo);
+    }
     return lib_->GetTypeInfo(static_cast<UINT>(hRefType), ppTInfo);
   }
   HRESULT AddressOfMember(MEMBERID, INVOKEKIND, void**) override { return E_NOTIMPL; }
@@ -170,6 +179,8 @@ class TypeInfoObject final : public RefCountedObject<ITypeInfo> {
   ~TypeInfoObject() override {
     if (lib_) lib_->Release();
   }
+
+  static constexpr DWORD kBaseRefType = 0;
 
   const InterfaceDesc* ImplType(UINT index, INT& flags) const {
     if (cls_ != nullptr) {

@@ -1,11 +1,14 @@
 #include "com_test_server/TestCalc.h"
 
 #include "platform/com/ComPtr.h"
+#include "platform/com/ComString.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/TypeLib.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -248,6 +251,57 @@ TEST(Dispatch, TypeInfoDocumentsTheInterface) {
   ASSERT_EQ(info->GetDocumentation(1, nullptr, &doc, nullptr, nullptr), S_OK);
   EXPECT_EQ(BstrView(doc), u"The value.");
   SysFreeString(doc);
+}
+
+namespace {
+
+constexpr IID IID_IBaseThing = MakeGuid("{4C1B7E20-5A3D-4F6E-8B19-2D7C6A0E3F51}");
+constexpr IID IID_IThing = MakeGuid("{4C1B7E21-5A3D-4F6E-8B19-2D7C6A0E3F51}");
+const InterfaceDesc kBaseThing{"IBaseThing", IID_IBaseThing, nullptr, "The base.", {}};
+const InterfaceDesc kThing{"IThing", IID_IThing, &kBaseThing, "Derived from the base.", {}};
+
+std::string TypeName(ITypeInfo* info) {
+  BSTR name = nullptr;
+  if (FAILED(info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr))) return "?";
+  const std::string text = Utf8FromUtf16(BstrView(name));
+  SysFreeString(name);
+  return text;
+}
+
+}  // namespace
+
+// The type information an object hands out (IDispatch::GetTypeInfo) holds no
+// library, and still leads to the interface it derives from.
+TEST(Dispatch, TypeInfoWithoutALibraryLeadsToItsBaseInterface) {
+  ComPtr<ITypeInfo> thing;
+  ASSERT_EQ(CreateTypeInfoFromDesc(kThing, &thing), S_OK);
+  std::vector<std::string> chain{TypeName(thing.Get())};
+  ComPtr<ITypeInfo> at = thing;
+  for (int depth = 0; depth < 4; ++depth) {
+    INT flags = -1;
+    const HRESULT hr = at->GetImplTypeFlags(0, &flags);
+    if (hr == TYPE_E_ELEMENTNOTFOUND) break;
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(flags, 0);
+    DWORD href = 12345;
+    ASSERT_EQ(at->GetRefTypeOfImplType(0, &href), S_OK) << "GetImplTypeFlags answered for this index";
+    ComPtr<ITypeInfo> next;
+    ASSERT_EQ(at->GetRefTypeInfo(href, &next), S_OK);
+    chain.push_back(TypeName(next.Get()));
+    at = next;
+  }
+  EXPECT_EQ(chain, (std::vector<std::string>{"IThing", "IBaseThing"}));
+
+  DWORD href = 0;
+  INT flags = 0;
+  EXPECT_EQ(thing->GetImplTypeFlags(1, &flags), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(thing->GetRefTypeOfImplType(1, &href), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(thing->GetRefTypeOfImplType(0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(thing->GetImplTypeFlags(0, nullptr), E_INVALIDARG);
+  EXPECT_EQ(thing->GetRefTypeInfo(0, nullptr), E_INVALIDARG);
+  ITypeInfo* none = reinterpret_cast<ITypeInfo*>(&href);
+  EXPECT_EQ(thing->GetRefTypeInfo(7, &none), TYPE_E_ELEMENTNOTFOUND);
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST(ClassFactory, LockCountFollowsObjectsAndLocks) {

@@ -30,6 +30,18 @@ TEST(EscapeControl, EscapesControlsAndBackslashKeepsEverythingElse) {
   for (const auto& tc : cases) EXPECT_EQ(EscapeControl(tc.in, tc.max), tc.out) << tc.in;
 }
 
+// Every byte value alone: the controls, DEL and the backslash as \xNN, the
+// rest (printable ASCII and every byte above 0x7F) as it is.
+TEST(EscapeControl, EachByteValue) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int b = 0; b < 256; ++b) {
+    const std::string in(1, static_cast<char>(b));
+    const bool escaped = b < 0x20 || b == 0x7F || b == '\\';
+    const std::string out = escaped ? std::string{'\\', 'x', kHex[b >> 4], kHex[b & 15]} : in;
+    EXPECT_EQ(EscapeControl(in), out) << b;
+  }
+}
+
 TEST(EscapeControl, AnAnsiStringShowsEveryByteAndANullTextIsEmpty) {
   UFC::AnsiString text("a\nb");
   EXPECT_EQ(EscapeControl(text), "a\\x0Ab");
