@@ -1,5 +1,7 @@
 #include "gateway/GatewayUsers.h"
 
+#include "platform/core/CheckedFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,20 +27,17 @@ struct Fd {
 }  // namespace
 
 std::vector<GatewayUser> LoadUsersFile(const std::string& path) {
-  // A link, FIFO or device is refused before it is opened: opening one may
-  // block or act on the device.
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
-  if (S_ISLNK(st.st_mode)) throw UsersFileError("users file " + path + " is a symbolic link; not followed");
-  if (!S_ISREG(st.st_mode)) throw UsersFileError("users file " + path + " is not a regular file");
+  // Never through a link, never waiting on a FIFO or device; the checks are
+  // about what was opened.
+  platform::FileRule rule;
+  rule.ownedByUser = true;
+  const platform::CheckedFile checked = platform::OpenCheckedFile(path.c_str(), O_RDONLY, 0, rule);
+  if (checked.fd < 0) throw UsersFileError("users file " + path + " " + platform::CheckedFileError(checked));
   Fd file;
-  // O_NOFOLLOW and O_NONBLOCK: the name may have changed since; the checks
-  // below are about what was opened.
-  file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (file.fd < 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
+  file.fd = checked.fd;
+  struct stat st {};
   if (fstat(file.fd, &st) != 0) throw UsersFileError("users file " + path + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw UsersFileError("users file " + path + " is not a regular file");
-  if (st.st_uid != geteuid()) throw UsersFileError("users file " + path + " is not owned by this user");
+  // The passwords are in it: nobody else may even read it.
   if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
     throw UsersFileError("users file " + path + " is open to others than its owner (chmod 600 it)");
   if (st.st_size > kMaxUsersFileBytes) throw UsersFileError("users file " + path + " is too large");

@@ -7,10 +7,10 @@
 // cleanly on SIGTERM or Ctrl-C.
 #include "gateway/GatewaySimulator.h"
 #include "gateway/GatewayUsers.h"
+#include "platform/core/CheckedFile.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,45 +43,21 @@ bool ParsePort(const std::string& text, int* out) {
 // and is never opened in a way that could block or follow a link.
 int ReadPortFile(const std::string& path, std::string& error) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  platform::FileRule rule;
+  rule.ownedByUser = true;
+  rule.notWritableByOthers = true;
   while (true) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0) {
-      if (S_ISLNK(st.st_mode)) {
-        error = "port file " + path + " is a symbolic link; not followed";
-        return 0;
-      }
-      if (!S_ISREG(st.st_mode)) {
-        error = "port file " + path + " is not a regular file";
-        return 0;
-      }
-      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-      if (fd < 0) {
-        error = "port file " + path + ": " + std::strerror(errno);
-        return 0;
-      }
-      // Checked again on what was opened: the name may have changed since.
-      std::string checked;
-      if (fstat(fd, &st) != 0)
-        checked = std::string(": ") + std::strerror(errno);
-      else if (!S_ISREG(st.st_mode))
-        checked = " is not a regular file";
-      else if (st.st_uid != geteuid())
-        checked = " is not owned by this user";
-      else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        checked = " is writable by others than its owner";
+    const platform::CheckedFile file = platform::OpenCheckedFile(path.c_str(), O_RDONLY, 0, rule);
+    if (file.fd >= 0) {
       char buffer[32] = {};
-      const ssize_t n = checked.empty() ? read(fd, buffer, sizeof buffer - 1) : 0;
-      close(fd);
-      if (!checked.empty()) {
-        error = "port file " + path + checked;
-        return 0;
-      }
+      const ssize_t n = read(file.fd, buffer, sizeof buffer - 1);
+      close(file.fd);
       std::string text(buffer, n > 0 ? static_cast<size_t>(n) : 0);
       while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
       int port = 0;
       if (ParsePort(text, &port)) return port;
-    } else if (errno != ENOENT) {
-      error = "port file " + path + ": " + std::strerror(errno);
+    } else if (file.refusal != platform::FileRefusal::Failed || file.error != ENOENT) {
+      error = "port file " + path + " " + platform::CheckedFileError(file);
       return 0;
     }
     if (std::chrono::steady_clock::now() >= until) {

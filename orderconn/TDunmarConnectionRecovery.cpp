@@ -53,7 +53,7 @@ void TDunmarConnection::ReceiveRecoverMessage(MTree* tree) {
     AnsiString ckeyUser;
     const bool viaCKey = tree->GetString("CKEY", ckey) && SplitAtComma(ckey, ckeyUser, data) == 1;
     if (user != FUserID || (viaCKey && ckeyUser != FUserID)) {
-      WriteDebugLog(" RECOVER: report of [%s] is not this user's, dropped.", EscapeControl(user).c_str());
+      WriteDebugLog(" RECOVER: report of [%s] is not this user's, dropped.", EscapeForDebugLog(user).c_str());
       return;
     }
   }

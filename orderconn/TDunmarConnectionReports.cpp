@@ -89,13 +89,13 @@ void ApplyKey(MTree& tree, bool useCKey, bool log, TExecutionReportMessage& repo
   AnsiString ae;
   AnsiString data;
   if (useCKey && tree.GetString("CKEY", key) && SplitAtComma(key, ae, data)) {
-    if (log) WriteDebugLog(" CKEY[%s]", EscapeControl(key).c_str());
+    if (log) WriteDebugLog(" CKEY[%s]", EscapeForDebugLog(key).c_str());
     report.SetAE(SafeStr(ae));
     report.SetString("DATA", SafeStr(data));
     return;
   }
   tree.GetString("KEY", key);
-  if (log) WriteDebugLog(" KEY[%s]", EscapeControl(key).c_str());
+  if (log) WriteDebugLog(" KEY[%s]", EscapeForDebugLog(key).c_str());
   if (SplitAtComma(key, ae, data)) {
     report.SetAE(SafeStr(ae));
     report.SetString("DATA", SafeStr(data));
@@ -144,7 +144,7 @@ bool ApplyPATSCommon(const NameValueMessage& body, TExecutionReportMessage& repo
   } else if (value == "1") {
     report.SetMarket(5);
   } else {
-    WriteDebugLog(" Incorrect Commodity Type value:%s", EscapeControl(value).c_str());
+    WriteDebugLog(" Incorrect Commodity Type value:%s", EscapeForDebugLog(value).c_str());
     return false;
   }
   if (!body.Get("oid", value)) {
@@ -161,7 +161,7 @@ bool ApplyPATSCommon(const NameValueMessage& body, TExecutionReportMessage& repo
   } else if (value == "S") {
     report.SetSide(2);
   } else {
-    WriteDebugLog(" Incorrect side value:%s", EscapeControl(value).c_str());
+    WriteDebugLog(" Incorrect side value:%s", EscapeForDebugLog(value).c_str());
     return false;
   }
   struct Optional {
@@ -416,7 +416,7 @@ void TDunmarConnection::ApplyExtensionOrSequence(MTree& tree, TExecutionReportMe
   AnsiString text;
   int32_t seq = 0;
   if (tree.GetString("TMPExt", text)) {
-    WriteDebugLog(" TMP[%s]", EscapeControl(text).c_str());
+    WriteDebugLog(" TMP[%s]", EscapeForDebugLog(text).c_str());
     ApplyTmpExtension(text, &report, decimals);
   } else if (tree.GetInt("RPTSEQ", seq)) {
     report.SetReportSeq(seq);
@@ -499,11 +499,11 @@ void TDunmarConnection::ReceiveDerivativeConfirm(int market, MTree* tree) {
   std::unique_ptr<TRecord> parsed = ParseConfirmRecord(market, type, record);
   if (parsed == nullptr || !HasField(*parsed, "StatusCode")) return;
 
-  WriteDebugLog(" CONFIRM[%d][%s]", in.NID, EscapeControl(record).c_str());
+  WriteDebugLog(" CONFIRM[%d][%s]", in.NID, EscapeForDebugLog(record).c_str());
   auto report = std::make_unique<TExecutionReportMessage>();
   ApplyKey(*tree, true, true, *report);
-  WriteDebugLog(" PBNO[%s]", EscapeControl(in.PBNO).c_str());
-  WriteDebugLog(" PVC[%s]", EscapeControl(in.PVC).c_str());
+  WriteDebugLog(" PBNO[%s]", EscapeForDebugLog(in.PBNO).c_str());
+  WriteDebugLog(" PVC[%s]", EscapeForDebugLog(in.PVC).c_str());
 
   report->SetMarket(market);
   report->SetNID(in.NID);
@@ -512,7 +512,7 @@ void TDunmarConnection::ReceiveDerivativeConfirm(int market, MTree* tree) {
   report->SetPVC(SafeStr(in.PVC));
   report->SetTradingSessionID(0);
   const AnsiString status = FieldOr(*parsed, "StatusCode", "");
-  WriteDebugLog(" StatusCode[%s]", EscapeControl(status).c_str());
+  WriteDebugLog(" StatusCode[%s]", EscapeForDebugLog(status).c_str());
   report->SetStatusCode(SafeStr(status));
 
   const char* prefix = market == 0 ? "FUT" : "OPT";
@@ -583,11 +583,11 @@ void TDunmarConnection::ReceiveStockConfirm(int market, MTree* tree) {
   execID.Format("%sC%s%s%s%03d", market == 2 ? "TSE" : "OTC", SafeStr(in.PBNO),
                 SafeStr(FieldOr(*parsed, "OrderID", "")), SafeStr(FieldOr(*parsed, "FunctionCode", "")),
                 FieldOr(*parsed, "AfterQty", "").ToInt());
-  WriteDebugLog(" CONFIRM[%d][%s]", in.NID, EscapeControl(record).c_str());
+  WriteDebugLog(" CONFIRM[%d][%s]", in.NID, EscapeForDebugLog(record).c_str());
   auto report = std::make_unique<TExecutionReportMessage>();
   ApplyKey(*tree, true, true, *report);
-  WriteDebugLog(" PBNO[%s]", EscapeControl(in.PBNO).c_str());
-  WriteDebugLog(" PVC[%s]", EscapeControl(in.PVC).c_str());
+  WriteDebugLog(" PBNO[%s]", EscapeForDebugLog(in.PBNO).c_str());
+  WriteDebugLog(" PVC[%s]", EscapeForDebugLog(in.PVC).c_str());
 
   report->SetNID(in.NID);
   report->SetMarket(market);
@@ -693,10 +693,10 @@ void TDunmarConnection::ReceiveDerivativeFill(int market, MTree* tree) {
   AnsiString execID;
   execID.Format("%sF%s%s", market == 0 ? "FUT" : "OPT", SafeStr(in.PBNO), SafeStr(SeqOf8(*parsed)));
   report->SetMarket(market);
-  WriteDebugLog(" FILL[%d][%s]", in.NID, EscapeControl(in.Record).c_str());
+  WriteDebugLog(" FILL[%d][%s]", in.NID, EscapeForDebugLog(in.Record).c_str());
   ApplyKey(*tree, true, true, *report);
-  WriteDebugLog(" PBNO[%s]", EscapeControl(in.PBNO).c_str());
-  WriteDebugLog(" PVC[%s]", EscapeControl(in.PVC).c_str());
+  WriteDebugLog(" PBNO[%s]", EscapeForDebugLog(in.PBNO).c_str());
+  WriteDebugLog(" PVC[%s]", EscapeForDebugLog(in.PVC).c_str());
   report->SetNID(in.NID);
   report->SetLINBRN(SafeStr(in.PBNO));
   report->SetSrc(SafeStr(in.Record));
@@ -715,10 +715,10 @@ void TDunmarConnection::ReceiveStockFill(int market, MTree* tree) {
   if (tree == nullptr || !ReadInboundReport(*tree, "FILL_ORDER", true, in)) return;
   AnsiString key;
   tree->GetString("KEY", key);
-  WriteDebugLog(" FILL[%d][%s]", in.NID, EscapeControl(in.Record).c_str());
-  WriteDebugLog(" KEY[%s]", EscapeControl(key).c_str());
-  WriteDebugLog(" PBNO[%s]", EscapeControl(in.PBNO).c_str());
-  WriteDebugLog(" PVC[%s]", EscapeControl(in.PVC).c_str());
+  WriteDebugLog(" FILL[%d][%s]", in.NID, EscapeForDebugLog(in.Record).c_str());
+  WriteDebugLog(" KEY[%s]", EscapeForDebugLog(key).c_str());
+  WriteDebugLog(" PBNO[%s]", EscapeForDebugLog(in.PBNO).c_str());
+  WriteDebugLog(" PVC[%s]", EscapeForDebugLog(in.PVC).c_str());
   std::unique_ptr<TRecord> parsed = ParseExecutionRecord(market, in.Record);
   if (parsed == nullptr || !HasField(*parsed, "Seq") || !HasField(*parsed, "RecNo")) return;
   const TFixedFormat& layout = ExecutionSlot(market, in.Record)->Format;

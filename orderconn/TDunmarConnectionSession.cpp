@@ -231,13 +231,15 @@ int TDunmarConnection::GetPriceDecimals(int market, int session, const AnsiStrin
   if (market == 0) {
     const int decimals = LookUpDecimals(FFutPriceDecimals.get(), kFuturesSection, symbol);
     if (decimals >= 0) return decimals;
-    WriteDebugLog(" *** Can not find price decimal locator for Futures Symbol:%s. ***", EscapeControl(symbol).c_str());
+    WriteDebugLog(" *** Can not find price decimal locator for Futures Symbol:%s. ***",
+                  EscapeForDebugLog(symbol).c_str());
     return 2;
   }
   if (market == 1) {
     const int decimals = LookUpDecimals(FOptPriceDecimals.get(), kOptionsSection, symbol);
     if (decimals >= 0) return decimals;
-    WriteDebugLog(" *** Can not find price decimal locator for Options Symbol:%s. ***", EscapeControl(symbol).c_str());
+    WriteDebugLog(" *** Can not find price decimal locator for Options Symbol:%s. ***",
+                  EscapeForDebugLog(symbol).c_str());
     return 3;
   }
   return session == 4 ? 4 : 2;

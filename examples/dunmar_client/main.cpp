@@ -82,9 +82,13 @@ int main(int argc, char** argv) {
     // Our lines keep the original standard output; the process's descriptor 1,
     // where the library echoes, goes to the file.
     // Never through a link, never waiting on a FIFO or device: only a
-    // regular file is truncated, and a refused one keeps its bytes.
+    // regular file of ours that nobody else may write is truncated, and a
+    // refused one keeps its bytes.
+    platform::FileRule rule;
+    rule.ownedByUser = true;
+    rule.notWritableByOthers = true;
     const platform::CheckedFile log =
-        platform::OpenCheckedFile(kestrinLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600, platform::FileRule{});
+        platform::OpenCheckedFile(kestrinLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600, rule);
     if (log.fd < 0) {
       std::fprintf(stderr, "dunmar_client: cannot write %s: it %s\n", kestrinLog.c_str(),
                    platform::CheckedFileError(log).c_str());

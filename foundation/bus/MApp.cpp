@@ -13,6 +13,7 @@
 #include "foundation/tree/MTree.h"
 #include "foundation/bus/MessageListener.h"
 #include "foundation/bus/MessageResender.h"
+#include "foundation/io/MemoryStream.h"
 #include "foundation/net/PClientSocket.h"
 #include "foundation/threads/PLockObject.h"
 #include "foundation/threads/PThread.h"
@@ -377,8 +378,8 @@ void MApp::Deliver(DataMessage* frame) {
   }
   MSubscriber* subscriber = lastSubscriber_;
   if (subscriber == nullptr) {
-    WriteDebugLog(" Can't find the subscriber[%s.%s].", EscapeControl(frame->Subject()).c_str(),
-                  EscapeControl(frame->Object()).c_str());
+    WriteDebugLog(" Can't find the subscriber[%s.%s].", EscapeForDebugLog(frame->Subject()).c_str(),
+                  EscapeForDebugLog(frame->Object()).c_str());
   } else {
     CallListener(subscriber, frame);
   }
@@ -494,10 +495,18 @@ void MApp::OpenQueueFile() {
 
 void MApp::StoreMessage(const AnsiString& subject, const AnsiString& object, const MTree& tree) {
   DataMessage frame(0, subject, object, tree);
+  MemoryStream bytes(256);
+  frame.Store(bytes);
   std::scoped_lock lock(queueFileMutex_);
   if (queueFile_ == nullptr) return;  // no connect has opened one yet
-  queueFile_->Seek(0, 2);
-  frame.Store(*queueFile_);
+  try {
+    // Whole or not at all: a piece of a frame would end every later replay there.
+    queueFile_->Append(bytes.Data(), bytes.Size());
+  } catch (const FileException&) {
+    // Dropped as without a queue file; a failed send still goes on to its report.
+    WriteLog(" Offline queue file [%s] write failed: a frame of [%s.%s] was dropped.",
+             EscapeControl(queuePath_).c_str(), EscapeControl(subject).c_str(), EscapeControl(object).c_str());
+  }
 }
 
 void MApp::Resend(const std::atomic<bool>* cancel) {

@@ -87,6 +87,8 @@ class MApp : public SocketClientListener {
   void Stop();
   int IsRunning() const { return running_.load(); }
 
+  // Appends the frame to the open queue file; a frame that cannot be
+  // written whole is dropped with a log line and leaves nothing behind.
   void StoreMessage(const AnsiString& subject, const AnsiString& object, const MTree& tree);
   // Replays the offline queue file and empties it; stops early (leaving the
   // file) when cancel becomes true.

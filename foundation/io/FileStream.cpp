@@ -73,6 +73,19 @@ void FileStream::Truncate() {
   Seek(0, 0);
 }
 
+int FileStream::Append(const void* buffer, int count) {
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0) throw FileException("File Exception: Write file failed.");
+  position_ = ClampPosition(end);
+  try {
+    return Write(buffer, count);
+  } catch (const FileException&) {
+    // Shrinking needs no room on the disk.
+    if (::ftruncate(fd_, end) == 0) position_ = ClampPosition(::lseek(fd_, end, SEEK_SET));
+    throw;
+  }
+}
+
 void FileStream::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;

@@ -26,6 +26,10 @@ class FileStream : public PStream {
   void Commit();
   // Empties the file and goes to its start; raises FileException on failure.
   void Truncate();
+  // Writes count bytes at the end of the file, whole or not at all: what a
+  // failed write (a full disk) left of them is cut off again, so records
+  // appended later stay readable. Raises FileException on failure.
+  int Append(const void* buffer, int count);
   // Closes the handle now, raising FileException when the system reports a
   // failure (a write that could not be completed may only show here).
   void Close();

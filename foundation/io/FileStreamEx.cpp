@@ -13,6 +13,8 @@ namespace UFC {
 
 namespace {
 
+constexpr mode_t kNewFileMode = 0644;
+
 // The open flags of an fopen mode ("r", "w", "a", each with "+" and "b").
 bool FlagsOfMode(const char* mode, int& flags) {
   const bool update = std::strchr(mode, '+') != nullptr;
@@ -38,8 +40,13 @@ FileStreamEx::FileStreamEx(const char* path, const char* mode, int flush) : flus
   int flags = 0;
   if (path == nullptr || mode == nullptr || !FlagsOfMode(mode, flags)) throw FileException(failed + ".");
   // The path comes from a caller: never through a link, never waiting on a
-  // FIFO or device, and only a regular file (a refused one keeps its bytes).
-  const platform::CheckedFile file = platform::OpenCheckedFile(path, flags, 0666, platform::FileRule{});
+  // FIFO or device, and only a regular file of ours that nobody else may
+  // write (a refused one keeps its bytes). A new one is made so, whatever
+  // the umask.
+  platform::FileRule rule;
+  rule.ownedByUser = true;
+  rule.notWritableByOthers = true;
+  const platform::CheckedFile file = platform::OpenCheckedFile(path, flags, kNewFileMode, rule);
   if (file.fd < 0) {
     if (file.refusal == platform::FileRefusal::Failed) throw FileException(failed + ".");
     throw FileException(failed + ": it " + platform::FileRefusalText(file.refusal) + ".");

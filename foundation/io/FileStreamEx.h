@@ -10,7 +10,8 @@ namespace UFC {
 class FileStreamEx : public PStream {
  public:
   // mode as for fopen ("a+", "w"); flush 1 flushes after every write. Only a
-  // regular file reached without a link is opened, and opening never waits.
+  // regular file reached without a link, owned by this user and writable by
+  // nobody else is opened (a new one is made 0644), and opening never waits.
   // Raises FileException "File Exception: Open file <path> failed.", with
   // the reason before the point when the file was refused.
   FileStreamEx(const char* path, const char* mode, int flush = 0);

@@ -9,7 +9,9 @@
 
 namespace UFC {
 
-int MakeDir(const char* path) { return path != nullptr && ::mkdir(path, 0777) == 0 ? 1 : 0; }
+int MakeDir(const char* path, int mode) {
+  return path != nullptr && ::mkdir(path, static_cast<mode_t>(mode)) == 0 ? 1 : 0;
+}
 
 int RemoveFile(const char* path) { return path != nullptr && ::unlink(path) == 0 ? 1 : 0; }
 

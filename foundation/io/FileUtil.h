@@ -3,8 +3,9 @@
 
 namespace UFC {
 
-// Creates a directory; non-zero on success, 0 when it failed or exists.
-int MakeDir(const char* path);
+// Creates a directory with mode (less the umask); non-zero on success, 0
+// when it failed or exists.
+int MakeDir(const char* path, int mode = 0777);
 // Deletes a file; 1 on success, 0 on failure.
 int RemoveFile(const char* path);
 

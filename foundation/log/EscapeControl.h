@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/log/Log.h"
 #include "foundation/text/AnsiString.h"
 
 namespace UFC {
@@ -21,6 +22,13 @@ inline std::string EscapeControl(const AnsiString& text, size_t max = std::strin
 }
 inline std::string EscapeControl(const char* text, size_t max = std::string_view::npos) {
   return EscapeControl(std::string_view(SafeStr(text)), max);
+}
+// For an argument of WriteDebugLog: the escaped text, or nothing while debug
+// lines are off (none is written then), so that a report's road copies
+// nothing for a line nobody sees.
+template <class Text>
+std::string EscapeForDebugLog(const Text& text) {
+  return IsDebugLogEnabled() ? EscapeControl(text) : std::string();
 }
 
 }  // namespace UFC

@@ -88,6 +88,8 @@ int WriteDebugLog(const char* format, ...) {
 
 void EnableDebugLog(int enable) { State().debug.store(enable != 0 ? 1 : 0); }
 
+bool IsDebugLogEnabled() { return State().debug.load() != 0; }
+
 LogObject* SetLogObject(LogObject* object) {
   LogState& s = State();
   PLockObject guard(s.lock);

@@ -11,6 +11,8 @@ int WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // As WriteLog while debug logging is on; otherwise 0 and nothing written.
 int WriteDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void EnableDebugLog(int enable);
+// Whether WriteDebugLog writes now.
+bool IsDebugLogEnabled();
 // Installs a log object (or none) and returns the previous one. The object
 // must outlive its installation; the log does not own it.
 LogObject* SetLogObject(LogObject* object);

@@ -29,7 +29,9 @@ void PInt32::Attach(const AnsiString& name) {
   if (!IsPlainName(name)) throw ShareMenException(-1);
   AnsiString path;
   path.Format("%s/%s", kFolder, SafeStr(name));
-  MakeDir(kFolder);  // an existing folder is fine
+  // An existing folder is fine. Never writable by others, whatever the
+  // umask: such a folder is refused below.
+  MakeDir(kFolder, 0755);
   platform::FileRefusal refusal = platform::FileRefusal::None;
   switch (file_.Open(path.c_str(), sizeof(int32_t), &refusal)) {
     case platform::SharedFileStep::None:

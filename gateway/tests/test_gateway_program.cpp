@@ -125,7 +125,7 @@ TEST_F(GatewayProgramTest, FilesThatAreNotPlainFilesOfOursAreRefusedAtOnceNeverF
       {{"--users", users, "--port-file", fifo}, "is not a regular file"},
       {{"--users", users, "--port-file", "/dev/null"}, "is not a regular file"},
       {{"--users", users, "--port-file", link}, "is a symbolic link"},
-      {{"--users", users, "--port-file", shared}, "writable by others"},
+      {{"--users", users, "--port-file", shared}, "is writable by other users"},
       {{"--users", users, "--port-file", dir_.Path()}, "is not a regular file"},
       {{"--users", fifo, "--port", std::to_string(port_)}, "is not a regular file"},
       {{"--users", "/dev/null", "--port", std::to_string(port_)}, "is not a regular file"},
@@ -135,7 +135,7 @@ TEST_F(GatewayProgramTest, FilesThatAreNotPlainFilesOfOursAreRefusedAtOnceNeverF
     std::ofstream(foreign) << port_ << "\n";
     chmod(foreign.c_str(), 0644);
     ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-    cases.push_back({{"--users", users, "--port-file", foreign}, "is not owned by this user"});
+    cases.push_back({{"--users", users, "--port-file", foreign}, "is owned by another user"});
   }
   for (const auto& tc : cases) {
     GatewayProcess gw(dir_.Path(), tc.args);

@@ -8,12 +8,17 @@
 
 #include "foundation/io/Exception.h"
 #include "foundation/io/FileUtil.h"
+#include "foundation/log/EscapeControl.h"
 #include "foundation/log/Log.h"
 #include "orderconn/records/TResource.h"
+#include "platform/core/CheckedFile.h"
 #include "platform/core/MemoryFile.h"
 
 namespace UFC {
 namespace {
+
+// Never writable by others, whatever the umask: such a folder is not used.
+constexpr int kTempFolderMode = 0755;
 
 AnsiString ResourceName(int id) {
   AnsiString name;
@@ -32,6 +37,15 @@ AnsiString ResourceExtractor::ExtractResource(int id, const char* type) const {
   AnsiString fileName;
   if (!ResourceFileName(id, fileName)) {
     WriteDebugLog(" Resource:[%d] not exists.", id);
+    return AnsiString();
+  }
+  // The file is written and then read again by its name: only in a folder
+  // where nobody else could swap it between (the built-in bytes serve then).
+  const platform::CheckedFile folder = platform::OpenCheckedFolder(SafeStr(TempFolder()));
+  if (folder.fd >= 0) close(folder.fd);
+  if (folder.fd < 0 && folder.refusal != platform::FileRefusal::Failed) {
+    WriteDebugLog(" Temp folder [%s] not used: it %s.", EscapeForDebugLog(TempFolder()).c_str(),
+                  platform::FileRefusalText(folder.refusal));
     return AnsiString();
   }
   const AnsiString path = TempFolder() + "/" + fileName;
@@ -59,7 +73,7 @@ AnsiString ResourceExtractor::ExtractResource(int id, const char* type) const {
 }
 
 bool ResourceExtractor::LoadLayout(int id, const char* type, TFixedFormat& layout) const {
-  MakeDir(TempFolder().c_str());  // an existing folder is fine
+  MakeDir(TempFolder().c_str(), kTempFolderMode);  // an existing folder is fine
   const AnsiString path = ExtractResource(id, type);
   if (path.Length() > 0) {
     const bool loaded = layout.LoadFromFile(path.c_str());
@@ -73,7 +87,7 @@ bool ResourceExtractor::LoadLayout(int id, const char* type, TFixedFormat& layou
 }
 
 std::unique_ptr<UiniFile> ResourceExtractor::LoadIni(int id, const char* type) const {
-  MakeDir(TempFolder().c_str());
+  MakeDir(TempFolder().c_str(), kTempFolderMode);
   const AnsiString path = ExtractResource(id, type);
   if (path.Length() > 0) {
     std::unique_ptr<UiniFile> ini;

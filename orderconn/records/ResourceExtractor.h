@@ -22,7 +22,8 @@ class ResourceExtractor {
   // Writes the resource to "<base>/Temp/<file name>" and returns that path;
   // empty on failure. The file is written under a name of its own and then
   // renamed into place, so a reader never sees it half written; such files
-  // that a killed run left behind are removed first.
+  // that a killed run left behind are removed first. Nothing is written in a
+  // Temp folder that is a link, another user's, or writable by others.
   AnsiString ExtractResource(int id, const char* type) const;
   // Extracts, loads into the layout and deletes the file. True when the
   // layout was read (from the file or, failing that, the built-in bytes).

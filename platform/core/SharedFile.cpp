@@ -14,11 +14,13 @@ SharedFileStep SharedFile::Open(const char* path, size_t size, FileRefusal* refu
   Close();
   // A counter planted as a link to another file (or a device) must not have
   // its bytes overwritten, nor one planted or writable by another user be
-  // believed.
+  // believed; nor may anyone else be able to remove, rename or swap it in
+  // its folder between our sessions.
   FileRule rule;
   rule.ownedByUser = true;
   rule.notWritableByOthers = true;
   rule.singleLink = true;
+  rule.inOwnFolder = true;
   const CheckedFile file = OpenCheckedFile(path, O_RDWR | O_CREAT, 0644, rule);
   if (refusal != nullptr) *refusal = file.refusal;
   if (file.fd < 0) return SharedFileStep::Open;

@@ -21,7 +21,8 @@ class SharedFile {
   // process or another), grows it to at least size bytes and maps size
   // bytes. Only a file that nobody else could have planted or written is
   // used: a regular file reached without a link, owned by this user, with
-  // no other name and writable by nobody else; refusal then tells why. On
+  // no other name and writable by nobody else, in a folder of this user's
+  // that nobody else may write; refusal then tells why. On
   // failure everything opened so far is released and the failing step given.
   SharedFileStep Open(const char* path, size_t size, FileRefusal* refusal = nullptr);
   // Writes the mapped bytes back to the file.

@@ -77,7 +77,14 @@ HINSTANCE ShellExecute(HWND, const char* operation, const char* file, const char
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(program.fd);
-  if (rc != 0) return Refused(refusal, std::string("cannot be started: ") + std::strerror(rc), rc == ENOENT ? 2 : 5);
+  if (rc != 0) {
+    // The program is there: never the quiet "not found", whatever the
+    // system said (a missing interpreter, or no /proc to run it through).
+    const bool noProc = rc == ENOENT && access("/proc/self/fd", F_OK) != 0;
+    return Refused(refusal, noProc ? std::string("cannot be started without /proc")
+                                   : std::string("cannot be started: ") + std::strerror(rc),
+                   SE_ERR_ACCESSDENIED);
+  }
 
   // Reap it whenever it ends; the waiter touches nothing but the pid.
   std::thread([pid] {

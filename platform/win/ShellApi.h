@@ -17,9 +17,10 @@ constexpr int SW_HIDE = 0;
 constexpr int SE_ERR_FNF = 2;
 constexpr int SE_ERR_ACCESSDENIED = 5;
 
-// Above 32 when the program was started; SE_ERR_FNF (file not found),
-// SE_ERR_ACCESSDENIED (a program refused as above, or one that cannot be
-// run) or another small code otherwise, with the reason in refusal when
-// given. Only "open" (or a null verb) with no parameters is supported.
+// Above 32 when the program was started; SE_ERR_FNF (no such program),
+// SE_ERR_ACCESSDENIED (a program refused as above, or one that is there but
+// cannot be run) or another small code otherwise, with the reason in refusal
+// when given. Only "open" (or a null verb) with no parameters is supported.
+// The program is run through /proc/self/fd.
 HINSTANCE ShellExecute(HWND hwnd, const char* operation, const char* file, const char* parameters,
                        const char* directory, int showCmd, std::string* refusal = nullptr);

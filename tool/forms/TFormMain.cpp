@@ -96,9 +96,26 @@ int ListFiles(const std::string& folder, const char* mask, std::vector<std::stri
 
 QString SizeText(int64_t size) { return QString("%1 KB").arg((size + 1023) / 1024); }
 
-QString DateTimeToStr(const QDateTime& when) {
-  const QLocale locale = QLocale::system();
-  return locale.toString(when, locale.dateFormat(QLocale::ShortFormat) + ' ' + locale.timeFormat(QLocale::LongFormat));
+namespace {
+
+// The locale's long time format in Qt's letters. Taiwan's names a day
+// period ("B"), which Qt does not know and would print as the letter; its
+// morning and afternoon ("AP") are what that period shows there.
+QString LongTimeFormat(const QLocale& locale) {
+  QString format;
+  bool quoted = false;
+  for (const QChar c : locale.timeFormat(QLocale::LongFormat)) {
+    if (c == '\'') quoted = !quoted;
+    if (c == 'B' && !quoted) format += "AP";
+    else format += c;
+  }
+  return format;
+}
+
+}  // namespace
+
+QString DateTimeToStr(const QDateTime& when, const QLocale& locale) {
+  return locale.toString(when, locale.dateFormat(QLocale::ShortFormat) + ' ' + LongTimeFormat(locale));
 }
 
 TFormMain::TFormMain(TComponent* AOwner) : TForm(AOwner) {
@@ -269,8 +286,9 @@ void TFormMain::RefreshFileList() {
     row->SetCaption(DisplayPath(name));
     row->SetImageIndex(0);
     // Only a file that opens for reading gets its date and size; not
-    // blocking, so that a pipe does not stall the list.
-    const int fd = ::open(InStorage(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // blocking, so that a pipe does not stall the list, and not through a
+    // link, which may lead anywhere (a device).
+    const int fd = ::open(InStorage(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -1,6 +1,7 @@
 #pragma once
 // Valtrove's main window: the list of protected files in the storage
 // folder, and the store, restore, delete and folder actions.
+#include <QLocale>
 #include <QString>
 #include <string>
 #include <vector>
@@ -86,4 +87,4 @@ int ListFiles(const std::string& folder, const char* mask, std::vector<std::stri
 // The size column: whole KiB rounded up, in 64 bits.
 QString SizeText(int64_t size);
 // The window library's DateTimeToStr: the user's short date, long time.
-QString DateTimeToStr(const QDateTime& when);
+QString DateTimeToStr(const QDateTime& when, const QLocale& locale = QLocale::system());

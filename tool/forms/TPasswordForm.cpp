@@ -120,7 +120,7 @@ void TPasswordForm::OkButtonClick(TObject*) {
   }
 
   std::u16string wide(reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<size_t>(typed.size()));
-  std::string pin = platform::Utf16ToAnsi(wide);
+  std::string pin = platform::Utf16ToAnsiSecret(wide);
   for (char16_t& c : wide) c = 0;
   Wipe(typed);
   bool verified = false;

@@ -167,7 +167,8 @@ TEST_F(ProtectedFileTest, RoundTripsAtChunkBoundaries) {
     size_t size;
     size_t blocks;
   };
-  const Case cases[] = {{0, 1}, {1, 1}, {65534, 1}, {65535, 2}, {65536, 2}, {3 * 1024 * 1024 + 17, 49}};
+  const Case cases[] = {{0, 1},      {1, 1},      {65534, 1},  {65535, 2},  {65536, 2},
+                        {131069, 2}, {131070, 3}, {131071, 3}, {3 * 1024 * 1024 + 17, 49}};
   for (const Case& c : cases) {
     SCOPED_TRACE("size " + std::to_string(c.size));
     const Bytes data = MixedData(c.size, static_cast<unsigned>(c.size));

@@ -50,4 +50,14 @@ TEST(EscapeControl, AnAnsiStringShowsEveryByteAndANullTextIsEmpty) {
   EXPECT_EQ(EscapeControl("x\ry"), "x\\x0Dy");
 }
 
+// A debug line's argument costs nothing while debug lines are off.
+TEST(EscapeControl, ForADebugLineTheTextIsEscapedOnlyWhileDebugLinesAreOn) {
+  const UFC::AnsiString text("a\nb");
+  UFC::EnableDebugLog(0);
+  EXPECT_EQ(UFC::EscapeForDebugLog(text), "");
+  UFC::EnableDebugLog(1);
+  EXPECT_EQ(UFC::EscapeForDebugLog(text), "a\\x0Ab");
+  UFC::EnableDebugLog(0);
+}
+
 }  // namespace

@@ -187,3 +187,45 @@ TEST_F(LogTest, ALogOnALinkAFifoOrADeviceIsRefusedAndTheLinkedFileKeepsItsBytes)
   }
   EXPECT_EQ(ReadFile(victim), "keep me");
 }
+
+// A log file that is already there is written only when it is ours and
+// nobody else may write it: another user's file (which they could read our
+// trading lines from) or one others may write (and forge lines in) is
+// refused and keeps its bytes. A new log is never writable by others,
+// whatever the umask.
+TEST_F(LogTest, ALogFileOfAnotherUserOrThatOthersMayWriteIsRefused) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool theirs;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"theirs.log", 0666, true, "is owned by another user"},
+      {"group.log", 0660, false, "is writable by other users"},
+      {"all.log", 0606, false, "is writable by other users"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_ + "/" + c.name;
+    std::ofstream(path) << "keep me";
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.theirs && ::chown(path.c_str(), 65534, 65534) != 0) continue;  // cannot give a file away here
+    for (int append : {0, 1}) {
+      try {
+        BufferedLog log(path.c_str(), 64, append);
+        ADD_FAILURE() << "opened " << c.name;
+      } catch (const FileException& e) {
+        EXPECT_EQ(std::string(e.what()), "File Exception: Open file " + path + " failed: it " + c.reason + ".");
+      }
+    }
+    EXPECT_EQ(ReadFile(path), "keep me") << c.name;
+  }
+  const mode_t previous = ::umask(0);
+  {
+    BufferedLog log((dir_ + "/new.log").c_str(), 64, 1);
+  }
+  ::umask(previous);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ + "/new.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}

@@ -148,7 +148,7 @@ TEST_F(PInt32Test, NamesThatLeaveTheFolderAreRefused) {
 }
 
 TEST_F(PInt32Test, UnopenableFileRaisesCodeMinusOne) {
-  ASSERT_EQ(0, ::mkdir("Persistent", 0777));
+  ASSERT_EQ(0, ::mkdir("Persistent", 0755));
   ASSERT_EQ(0, ::mkdir("Persistent/dir", 0777));  // a folder where the file should be
   PInt32 c;
   try {
@@ -160,7 +160,7 @@ TEST_F(PInt32Test, UnopenableFileRaisesCodeMinusOne) {
 }
 
 TEST_F(PInt32Test, ACounterPlantedAsALinkOrASpecialFileIsNotWrittenThrough) {
-  ASSERT_EQ(0, ::mkdir("Persistent", 0777));
+  ASSERT_EQ(0, ::mkdir("Persistent", 0755));
   {
     std::ofstream victim("victim", std::ios::binary);  // a user's file, two bytes long
     victim << "ab";
@@ -185,7 +185,7 @@ TEST_F(PInt32Test, ACounterPlantedAsALinkOrASpecialFileIsNotWrittenThrough) {
 // day's order IDs (a value past the limit stops every order): refused, and
 // its bytes left alone. A second name of another file is refused too.
 TEST_F(PInt32Test, ACounterOthersMayWriteOrThatHasAnotherNameIsRefused) {
-  ASSERT_EQ(0, ::mkdir("Persistent", 0777));
+  ASSERT_EQ(0, ::mkdir("Persistent", 0755));
   const std::vector<unsigned char> planted{0x00, 0x00, 0x10, 0x00};  // 1048576: no order ID left
   const auto plant = [&](const char* path, mode_t mode) {
     {
@@ -212,7 +212,7 @@ TEST_F(PInt32Test, ACounterOthersMayWriteOrThatHasAnotherNameIsRefused) {
 }
 
 TEST_F(PInt32Test, AnotherUsersCounterIsRefused) {
-  ASSERT_EQ(0, ::mkdir("Persistent", 0777));
+  ASSERT_EQ(0, ::mkdir("Persistent", 0755));
   {
     std::ofstream out("Persistent/theirs", std::ios::binary);
     out << "abcd";
@@ -223,4 +223,58 @@ TEST_F(PInt32Test, AnotherUsersCounterIsRefused) {
   EXPECT_THROW(c.Attach("theirs"), ShareMenException);
   EXPECT_EQ(0, c.Get());
   EXPECT_EQ((std::vector<unsigned char>{'a', 'b', 'c', 'd'}), FileBytes("Persistent/theirs"));
+}
+
+// The folder decides too: whoever can write it can remove or rename a
+// counter of ours between sessions (the day would start again at 0, or from
+// another kind's value, and order IDs repeat), or plant the next day's. A
+// Persistent folder planted by another user, one others may write, or a link
+// to a folder is refused, and nothing is created in it.
+TEST_F(PInt32Test, ACounterFolderOthersMayWriteOrThatIsALinkIsRefused) {
+  struct Case {
+    const char* label;
+    mode_t mode;
+    bool link;
+  };
+  const Case cases[] = {
+      {"writable by the group", 0775, false},
+      {"writable by all", 0777, false},
+      {"writable by all, sticky", 01777, false},
+      {"a link to a folder of ours", 0755, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(0, ::mkdir("target", 0700));
+    ASSERT_EQ(0, ::chmod("target", c.mode));
+    ASSERT_EQ(0, c.link ? ::symlink("target", "Persistent") : ::rename("target", "Persistent"));
+    PInt32 counter;
+    try {
+      counter.Attach("A.U.Order.NID.Seq.20240102");
+      FAIL() << "attached";
+    } catch (const ShareMenException& e) {
+      EXPECT_EQ(CodeText(-1), e.what());
+    }
+    EXPECT_FALSE(Exists(c.link ? "target/A.U.Order.NID.Seq.20240102" : "Persistent/A.U.Order.NID.Seq.20240102"));
+    std::system("rm -rf Persistent target");
+  }
+}
+
+TEST_F(PInt32Test, AnotherUsersCounterFolderIsRefused) {
+  ASSERT_EQ(0, ::mkdir("Persistent", 0755));
+  if (::chown("Persistent", 65534, 65534) != 0) GTEST_SKIP() << "cannot give a folder to another user here";
+  PInt32 counter;
+  EXPECT_THROW(counter.Attach("A.U.Order.NID.Seq.20240102"), ShareMenException);
+  EXPECT_FALSE(Exists("Persistent/A.U.Order.NID.Seq.20240102"));
+}
+
+// The folder is made writable by its owner only, whatever the umask, so that
+// it passes the rule above.
+TEST_F(PInt32Test, ANewCounterFolderIsWritableByItsOwnerOnlyWhateverTheUmask) {
+  const mode_t previous = ::umask(002);
+  PInt32 counter;
+  EXPECT_NO_THROW(counter.Attach("A.U.Order.NID.Seq.20240102"));
+  ::umask(previous);
+  struct stat st {};
+  ASSERT_EQ(0, ::stat("Persistent", &st));
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
 }

@@ -1,19 +1,13 @@
-// A logon password passes through Kestrin without leaving a copy behind:
-// this program's operator new and delete look into every block given back
-// while a test watches, for the password in 8-bit or UTF-16 form.
+// A logon password passes through Kestrin without leaving a copy behind in
+// any block given back while a test watches, in 8-bit or UTF-16 form.
 #include "messages/TradeNote/TradeNoteModule.h"
 #include "orderconn/Kestrin/TDunmarConnectionImpl.h"
 #include "orderconn/Kestrin/tests/KestrinTestSupport.h"
 #include "platform/core/CodePage.h"
 #include "testing/fakebroker/BusTestSupport.h"
+#include "testing/secretwatch/SecretWatch.h"
 
-#include <malloc.h>
-#include <string.h>
-
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 
 // The one piece of TradeNote's library that its classes compiled here need.
@@ -28,36 +22,7 @@ namespace {
 constexpr char kSecret[] = "Secret-Passphrase-7f3a9c21-Kestrin!";
 constexpr char16_t kSecret16[] = u"Secret-Passphrase-7f3a9c21-Kestrin!";
 
-std::atomic<bool> gWatching{false};
-std::atomic<int> gFound{0};
-
-void Inspect(void* p) {
-  if (p == nullptr || !gWatching.load()) return;
-  const size_t n = ::malloc_usable_size(p);
-  if (::memmem(p, n, kSecret, sizeof kSecret - 1) != nullptr ||
-      ::memmem(p, n, kSecret16, sizeof kSecret16 - sizeof(char16_t)) != nullptr)
-    ++gFound;
-}
-
 }  // namespace
-
-void* operator new(std::size_t n) {
-  void* p = std::malloc(n != 0 ? n : 1);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n != 0 ? n : 1); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n != 0 ? n : 1); }
-void operator delete(void* p) noexcept {
-  Inspect(p);
-  std::free(p);
-}
-void operator delete[](void* p) noexcept { ::operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { ::operator delete(p); }
 
 using namespace kestrintest;
 using namespace Kestrin_tlb;
@@ -66,14 +31,8 @@ namespace {
 
 using Object = ComObject<TDunmarConnectionImpl>;
 
-class Watch {
- public:
-  Watch() {
-    gFound = 0;
-    gWatching = true;
-  }
-  ~Watch() { gWatching = false; }
-  int Found() const { return gFound.load(); }
+struct Watch : secretwatch::Watch {
+  Watch() : secretwatch::Watch(kSecret, kSecret16) {}
 };
 
 TEST(KestrinSecrets, TheWatchSeesACopyLeftBehind) {

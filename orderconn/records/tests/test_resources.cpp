@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -316,6 +317,61 @@ TEST_F(Extraction, UnwritableFolderFallsBackToTheBuiltInBytes) {
   UFC::TFixedFormat unknown;
   EXPECT_FALSE(extractor_.LoadLayout(22011, "INI", unknown));
   EXPECT_EQ(unknown.FieldCount(), 0);
+}
+
+// A "Temp" folder that another user planted, may write, or that is a link,
+// would let them swap a layout between its writing and its reading (and
+// with it the bytes of every order): nothing is written there, and the
+// layouts and tables come from the built-in bytes.
+TEST_F(Extraction, ATempFolderOthersCouldSwapFilesInIsNotUsed) {
+  namespace fs = std::filesystem;
+  const std::string temp = folder_.Path() + "/Temp";
+  const std::string elsewhere = folder_.Path() + "/elsewhere";
+  struct Case {
+    const char* label;
+    std::function<void()> plant;
+    std::string watched;  // where an extracted file would land
+  };
+  const Case cases[] = {
+      {"writable by all", [&] {
+         fs::create_directory(temp);
+         fs::permissions(temp, fs::perms::all);
+       }, temp},
+      {"writable by the group",
+       [&] {
+         fs::create_directory(temp);
+         fs::permissions(temp, fs::perms::owner_all | fs::perms::group_all);
+       },
+       temp},
+      {"a link to a folder",
+       [&] {
+         fs::create_directory(elsewhere);
+         fs::create_directory_symlink(elsewhere, temp);
+       }, elsewhere},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.plant();
+    EXPECT_EQ(Str(extractor_.ExtractResource(21004, "INI")), "");
+    UFC::TFixedFormat layout;
+    ASSERT_TRUE(extractor_.LoadLayout(21002, "INI", layout));
+    EXPECT_EQ(layout.FieldCount(), 15);
+    std::unique_ptr<UFC::UiniFile> table = extractor_.LoadIni(25001, "INI");
+    ASSERT_NE(table, nullptr);
+    EXPECT_TRUE(fs::is_empty(c.watched)) << "a file was written where others may swap it";
+    fs::remove_all(temp);
+    fs::remove_all(elsewhere);
+  }
+}
+
+TEST_F(Extraction, AnotherUsersTempFolderIsNotUsed) {
+  const std::string temp = folder_.Path() + "/Temp";
+  std::filesystem::create_directory(temp);
+  if (chown(temp.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a folder to another user here";
+  EXPECT_EQ(Str(extractor_.ExtractResource(21004, "INI")), "");
+  UFC::TFixedFormat layout;
+  ASSERT_TRUE(extractor_.LoadLayout(21002, "INI", layout));
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
 }  // namespace

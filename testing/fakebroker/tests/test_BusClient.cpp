@@ -668,6 +668,23 @@ TEST(BusClientBroker, ABrokerOthersCouldHaveWrittenIsNotStarted) {
   }
 }
 
+// A broker that is there and passed the checks but cannot be run (here its
+// interpreter is missing; so it goes without /proc, which runs it by its
+// descriptor) is named in a log line: only a missing program stays quiet.
+TEST(BusClientBroker, ABrokerThatIsThereButCannotBeRunIsNamedInTheLog) {
+  TempDir dir;
+  std::filesystem::create_directory("lib");
+  {
+    std::ofstream script("lib/qarn");
+    script << "#!/nonexistent/interpreter\n";
+  }
+  std::filesystem::permissions("lib/qarn", std::filesystem::perms::owner_all);
+  setenv("QARNLIB_PATH", "lib", 1);
+  LogCapture log;
+  UFC::MApp app(1, 8192);
+  EXPECT_EQ(log.Count(" Broker [lib/qarn] not started: cannot be started: No such file or directory."), 1);
+}
+
 TEST(BusClientBroker, AnotherUsersBrokerIsNotStarted) {
   TempDir dir;
   std::filesystem::create_directory("lib");

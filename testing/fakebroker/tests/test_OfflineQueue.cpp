@@ -11,6 +11,8 @@
 #include "testing/fakebroker/FakeBroker.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +245,42 @@ TEST_F(OfflineQueueTest, StoredFramesAreReplayedInOrderAfterTheNextConnectThenTh
   while (!ReadFile(QueueFile()).empty() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(ReadFile(QueueFile()).empty());
+}
+
+// A store that the disk cannot hold (here: the file size limit) leaves no
+// piece of a frame behind, so the frames stored once there is room again
+// are replayed too; the failure is one log line, never an exception out of
+// Publish.
+TEST_F(OfflineQueueTest, AStoreOnAFullDiskLeavesTheFileWholeAndLaterStoresAreReplayed) {
+  ConnectThenLose();
+  UFC::MTree a, b, c;
+  EXPECT_EQ(app_->Publish("S", "o", *MakeTree(a, 1), 1), 0);
+  const auto first = StoredFrame("S", a);
+  ASSERT_EQ(ReadFile(QueueFile()), first);
+  {
+    LogCapture log;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    rlimit full = saved;
+    full.rlim_cur = first.size() + 10;  // room for ten bytes of the next frame
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    int result = -1;
+    EXPECT_NO_THROW(result = app_->Publish("S", "o", *MakeTree(b, 2), 1));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(log.Count(" Offline queue file [" + QueueFile() + "] write failed: a frame of [S.o] was dropped."), 1);
+  }
+  EXPECT_EQ(ReadFile(QueueFile()), first) << "a piece of the frame was left behind";
+  EXPECT_EQ(app_->Publish("S", "o", *MakeTree(c, 3), 1), 0);
+  Connect();
+  for (int n : {1, 3}) {
+    RawFrame frame;
+    ASSERT_TRUE(broker_.ReadFrame(&frame, 10000)) << n;
+    const auto expected = StoredFrame("S", n == 1 ? a : c);
+    EXPECT_EQ(std::vector<unsigned char>(expected.begin() + 20, expected.end()), frame.body) << n;
+  }
 }
 
 TEST_F(OfflineQueueTest, ABadChecksumEndsTheReplayAndTheFileIsStillEmptied) {

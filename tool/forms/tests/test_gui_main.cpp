@@ -5,10 +5,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "tool/Sigvane.h"
 #include "tool/forms/tests/MainFixture.h"
@@ -116,6 +119,26 @@ TEST_F(MainWindowTest, TheListShowsOnlyProtectedFilesSortedWithSizesAndDates) {
   EXPECT_EQ(header->text(2), U("大小"));
 }
 
+// Each locale's own formats; Taiwan's time format names a day period ("B")
+// that is printed as morning or afternoon, not as the letter.
+TEST(ListDate, ShortDateAndLongTimeOfTheLocale) {
+  const struct {
+    const char* locale;
+    qint64 secs;
+    const char* text;
+  } cases[] = {
+      {"en_US", 1700000000, "11/14/23 10:13:20 PM UTC"},
+      {"de_DE", 1700000000, "14.11.23 22:13:20 UTC"},
+      {"zh_TW", 1700000000, "2023/11/14 下午10:13:20 [UTC]"},
+      {"zh_TW", 1699956800, "2023/11/14 上午10:13:20 [UTC]"},
+      {"zh_CN", 1700000000, "2023/11/14 UTC 22:13:20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EXPECT_EQ(DateTimeToStr(QDateTime::fromSecsSinceEpoch(c.secs), QLocale(c.locale)), U(c.text));
+  }
+}
+
 TEST_F(MainWindowTest, AFileThatCannotBeReadShowsOnlyItsCaption) {
   { std::ofstream(storage / "locked.qv") << "x"; }
   { std::ofstream(storage / "open.qv") << "x"; }
@@ -137,6 +160,41 @@ TEST_F(MainWindowTest, AFileThatCannotBeReadShowsOnlyItsCaption) {
   EXPECT_EQ(tree->topLevelItem(0)->text(2), QString());
   EXPECT_FALSE(tree->topLevelItem(1)->text(1).isEmpty());
   EXPECT_EQ(tree->topLevelItem(1)->text(2), "1 KB");
+}
+
+// What another user may plant in a shared folder: the list neither follows
+// a link nor waits on a pipe; such a row shows only its caption.
+TEST_F(MainWindowTest, ALinkAPipeOrASocketShowsOnlyItsCaption) {
+  Write(work / "elsewhere", Sample(5000));
+  fs::create_symlink(work / "elsewhere", storage / "link.qv");
+  fs::create_symlink(work / "gone", storage / "dangling.qv");
+  ASSERT_EQ(::mkfifo((storage / "pipe.qv").c_str(), 0600), 0);
+  fs::create_symlink(storage / "pipe.qv", storage / "pipelink.qv");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sockPath = (storage / "socket.qv").string();
+  ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, sockPath.c_str(), sockPath.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_directories(storage / "folder.qv");
+  Write(storage / "plain.qv", Sample(5000));
+  Open();
+  ::close(sock);
+  QTreeWidget* tree = form->FileListView->Tree();
+  ASSERT_EQ(Captions(), (std::vector<QString>{"dangling.qv", "folder.qv", "link.qv", "pipe.qv", "pipelink.qv",
+                                              "plain.qv", "socket.qv"}));
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* row = tree->topLevelItem(i);
+    SCOPED_TRACE(row->text(0).toStdString());
+    if (row->text(0) == "plain.qv") {
+      EXPECT_EQ(row->text(2), "5 KB");
+    } else {
+      EXPECT_EQ(row->text(1), QString());
+      EXPECT_EQ(row->text(2), QString());
+    }
+  }
 }
 
 TEST_F(MainWindowTest, AnInstallPathEndingInASlashGivesOneSlashBeforeSecureData) {

@@ -97,12 +97,16 @@ TEST_F(PasswordFormTest, EveryPinAnswerHasItsMessageAndTheCallsComeInOrder) {
       driver.Clear();
       SigvaneSim::ScriptVerifyAnswers({c.answer});
       SigvaneSim::LeaveNoVerifyResult(noResult);
-      TPasswordForm dialog(nullptr, true);
-      driver.Then(FormDriver::TypePinAndOk("123456"));
-      if (c.message) driver.Then(FormDriver::Click("OKButton"));
-      EXPECT_EQ(dialog.ShowModal(), c.message ? mrCancel : mrOk);
-      if (c.message) EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("警示訊息|") + U(c.message)});
-      else EXPECT_TRUE(driver.Boxes().empty());
+      {
+        TPasswordForm dialog(nullptr, true);
+        driver.Then(FormDriver::TypePinAndOk("123456"));
+        if (c.message) driver.Then(FormDriver::Click("OKButton"));
+        EXPECT_EQ(dialog.ShowModal(), c.message ? mrCancel : mrOk);
+        if (c.message) EXPECT_EQ(driver.Boxes(), std::vector<QString>{U("警示訊息|") + U(c.message)});
+        else EXPECT_TRUE(driver.Boxes().empty());
+        EXPECT_TRUE(dialog.PasswordLabeledEdit->Text().isEmpty()) << "the PIN is not kept in the edit";
+      }
+      // Once each, also when the dialog is gone.
       EXPECT_EQ(Calls(), (std::vector<std::string>{"open", "verify", "release", "close"}));
       const auto log = SigvaneSim::CallLog();
       EXPECT_EQ(log[0].cardLibrary, kPinCardLibrary);
@@ -111,7 +115,6 @@ TEST_F(PasswordFormTest, EveryPinAnswerHasItsMessageAndTheCallsComeInOrder) {
       EXPECT_TRUE(log[1].pinMatched);
       EXPECT_EQ(SigvaneSim::OpenModules(), 0u);
       EXPECT_EQ(SigvaneSim::OutstandingResults(), 0u);
-      EXPECT_TRUE(dialog.PasswordLabeledEdit->Text().isEmpty()) << "the PIN is not kept in the edit";
     }
   }
 }
