@@ -49,11 +49,7 @@ void PClientSocket::Open(int timeoutSeconds) {
     WriteDebugLog(" Connect to[%s:%d] timeout[%d]", SafeStr(host_), port_, timeoutSeconds);
     PSocket::Connect(host_, port_, timeoutSeconds, -1);
     ReadPeerAddress();
-    {
-      std::scoped_lock lock(idleMutex_);
-      connected_.store(1);
-    }
-    idleWake_.notify_all();
+    connected_.store(1);
     SetIntOption(platform::kSoReceiveBuffer, kOpenBufferSize);
     SetIntOption(platform::kSoSendBuffer, kOpenBufferSize);
   } catch (const SocketException&) {

@@ -47,8 +47,8 @@ class PClientSocket : public PSocket, public PThread {
   std::atomic<int> connected_{0};
   std::atomic<int> directReceive_{0};
   std::atomic<SocketClientListener*> listener_{nullptr};
-  // The receive thread waits here while there is no connection; woken by a
-  // connect and by the destructor.
+  // The receive thread waits here while there is no connection, looking
+  // again every 100 ms; the destructor wakes it at once.
   std::mutex idleMutex_;
   std::condition_variable idleWake_;
 };
