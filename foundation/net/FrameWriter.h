@@ -20,8 +20,9 @@ class PSocket;
 // Send returns once its frame has been written and raises what that write
 // raised. Post returns as soon as its frame is handed on; a failure of the
 // write that carried it is raised by the next Post on the same connection.
-// At most kMaxGathered bytes (and one frame) gather: a Post that finds that
-// much writes the batch itself, or waits for room while another write runs.
+// At most kMaxGathered bytes (and one frame) gather beside the batch being
+// written: a Post that finds that much writes the batch itself, or waits for
+// room while another write runs.
 class FrameWriter {
  public:
   static constexpr size_t kMaxGathered = 256 * 1024;

@@ -109,8 +109,9 @@ TEST(PostFrame, ALoneFrameAndTheEndOfABurstLeaveByThemselves) {
 }
 
 // A peer that reads nothing: the poster is held back once what gathers
-// (beside what the kernel holds) reaches its bound, rather than growing
-// without end; a disconnect lets it go, and the failure reaches it.
+// (beside the batch being written and what the kernel holds) reaches its
+// bound, rather than growing without end; a disconnect lets it go, and the
+// failure reaches it.
 TEST(PostFrame, WhatGathersForAPeerThatDoesNotReadIsBounded) {
   Connected c;
   constexpr size_t kFrameBytes = 1024;
@@ -141,7 +142,8 @@ TEST(PostFrame, WhatGathersForAPeerThatDoesNotReadIsBounded) {
   length = sizeof receiveBuffer;
   getsockopt(c.server.client(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, &length);
   const size_t kernel = static_cast<size_t>(sendBuffer) + static_cast<size_t>(receiveBuffer);
-  EXPECT_LE(seen, FrameWriter::kMaxGathered + kFrameBytes + 2 * kernel);
+  // One batch being written and one gathering, beside the kernel's buffers.
+  EXPECT_LE(seen, 2 * (FrameWriter::kMaxGathered + kFrameBytes) + 2 * kernel);
   EXPECT_FALSE(raised.load());
   c.socket.Disconnect(0);
   poster.join();
