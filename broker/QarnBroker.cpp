@@ -179,23 +179,30 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
     // Starting with another client each turn, so that cutting a turn short favours nobody.
     const size_t first = polled == 0 ? 0 : static_cast<size_t>(turns_++ % polled);
     fedCongested_ = false;
-    for (size_t k = 0; k < polled; ++k) {
-      const size_t i = (first + k) % polled;
-      QarnPeer& peer = *peers_[i];
-      const short events = fds[i + 1].revents;
-      if (peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      if (peer.waitingFor > 0 || peer.held) {
-        if (events & (POLLHUP | POLLERR)) Drop(peer, "it closed the connection");  // hung up while it waited
-        continue;
+    // Clients whose last read took a whole allowance (a flood) are read after
+    // the others, and what the others routed is written first: a quiet
+    // client's frame does not wait for a flood's share of the turn.
+    heavy_.assign(polled, 0);
+    for (size_t i = 0; i < polled; ++i) heavy_[i] = peers_[i]->heavy ? 1 : 0;
+    for (const char heavy : {0, 1}) {
+      for (size_t k = 0; k < polled && !fedCongested_; ++k) {
+        const size_t i = (first + k) % polled;
+        QarnPeer& peer = *peers_[i];
+        const short events = fds[i + 1].revents;
+        if (heavy_[i] != heavy || peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if (peer.waitingFor > 0 || peer.held) {
+          if (events & (POLLHUP | POLLERR)) Drop(peer, "it closed the connection");  // hung up while it waited
+          continue;
+        }
+        try {
+          ReadFrom(peer);
+        } catch (const std::bad_alloc&) {
+          Drop(peer, "its input could not be held in memory");
+        }
+        // Once a client far behind has been fed, the rest wait for the next
+        // turn, after a flush: its backlog grows by one read per turn at most.
       }
-      try {
-        ReadFrom(peer);
-      } catch (const std::bad_alloc&) {
-        Drop(peer, "its input could not be held in memory");
-      }
-      // Once a client far behind has been fed, the rest wait for the next
-      // turn, after a flush: its backlog grows by one read per turn at most.
-      if (fedCongested_) break;
+      if (heavy == 0) FlushClients(true);
     }
     if (fds[0].revents & POLLIN) Accept();
   }
@@ -212,14 +219,17 @@ void QarnBroker::FinishTurn() {
   DropStalled();
   // Clients with little waiting first, so that a quiet client's frame does
   // not wait behind a flood's bytes; and no client's write takes the turn long.
-  for (const bool little : {true, false}) {
-    for (const auto& peer : peers_) {
-      if (peer->closing || !peer->HasBacklog() || (peer->Backlog() <= kReadBudget) != little) continue;
-      if (!peer->Flush(kWriteBudget)) Drop(*peer, "its socket failed");
-    }
-  }
+  FlushClients(true);
+  FlushClients(false);
   Sweep();
   GrantWaiting();
+}
+
+void QarnBroker::FlushClients(bool little) {
+  for (const auto& peer : peers_) {
+    if (peer->closing || !peer->HasBacklog() || (peer->Backlog() <= kReadBudget) != little) continue;
+    if (!peer->Flush(kWriteBudget)) Drop(*peer, "its socket failed");
+  }
 }
 
 QarnPeer& QarnBroker::AddPeer(int fd, uint32_t ip, std::string address) {
@@ -331,6 +341,7 @@ void QarnBroker::ReadFrom(QarnPeer& peer) {
   const size_t have = peer.Input().size();
   if (peer.reserved > 0) peer.Input().reserve(allowance);  // grown once, not by doubling
   const bool open = have >= allowance || peer.Read(allowance - have, readRoom_);
+  peer.heavy = peer.Input().size() >= allowance;
   HandleInput(peer);
   if (!peer.closing) Reserve(peer);
   if (!open && !peer.closing) Drop(peer, "it closed the connection");

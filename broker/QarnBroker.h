@@ -98,6 +98,8 @@ class QarnBroker {
   void LogRefusal(std::string line);
   bool Shed(int error);
   void ReadFrom(QarnPeer& peer);
+  // Writes to the clients with at most a read's worth waiting, or to the others.
+  void FlushClients(bool little);
   void Reserve(QarnPeer& peer);
   void Release(QarnPeer& peer);
   void GrantWaiting();
@@ -127,6 +129,7 @@ class QarnBroker {
   size_t reserved_ = 0;                // of options_.maxPendingInput
   std::deque<QarnPeer*> waiting_;      // for room for a large frame, first come first served
   std::vector<unsigned char> routed_;  // the small frame being routed, with its sender set
+  std::vector<char> heavy_;            // of the clients polled this turn: read last
   std::vector<unsigned char> readRoom_ = std::vector<unsigned char>(kReadBudget);  // what one receive takes in
   uint64_t turns_ = 0;
   bool fedCongested_ = false;  // this turn routed a frame to a client far behind

@@ -71,6 +71,8 @@ class QarnPeer {
   size_t waitingFor = 0;
   // Left unread while a client it publishes to works through a long backlog.
   bool held = false;
+  // Its last read took its whole allowance: it floods, and is read after the others.
+  bool heavy = false;
   uint64_t routeMark = 0;  // QarnRoutes' mark of the frame last routed here
 
  private:
