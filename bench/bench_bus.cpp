@@ -60,7 +60,7 @@ class Brokers {
       const char* program = getenv("QARN_BENCH_PROGRAM") != nullptr ? getenv("QARN_BENCH_PROGRAM") : QARN_PROGRAM;
       const int port = bench::FreeLoopbackPort();
       qarn_ = std::make_unique<bench::ServerProcess>(
-          program, std::vector<std::string>{"--port", std::to_string(port), "--max-backlog", "268435456"},
+          program, std::vector<std::string>{"--port", std::to_string(port)},
           folder_ + "/qarn.log", port);
     }
     return qarn_->Ready() ? qarn_.get() : nullptr;

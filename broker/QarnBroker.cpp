@@ -340,7 +340,7 @@ void QarnBroker::ReadFrom(QarnPeer& peer) {
   const size_t allowance = kReadBudget + peer.reserved;
   const size_t have = peer.Input().size();
   if (peer.reserved > 0) peer.Input().reserve(allowance);  // grown once, not by doubling
-  const bool open = have >= allowance || peer.Read(allowance - have, readRoom_);
+  const bool open = have >= allowance || peer.Read(allowance - have);
   peer.heavy = peer.Input().size() >= allowance;
   HandleInput(peer);
   if (!peer.closing) Reserve(peer);
@@ -349,7 +349,7 @@ void QarnBroker::ReadFrom(QarnPeer& peer) {
 
 void QarnBroker::Reserve(QarnPeer& peer) {
   // Only what is left after HandleInput: a valid header at most, and the start of its body.
-  const std::vector<unsigned char>& input = peer.Input();
+  const InputBytes& input = peer.Input();
   size_t need = 0;
   if (input.size() >= static_cast<size_t>(FerkHeader::kHeaderSize)) {
     const size_t whole = FerkHeader::kHeaderSize + static_cast<size_t>(UFC::DecodeInt32(input.data() + 12));
@@ -394,7 +394,7 @@ void QarnBroker::GrantWaiting() {
 }
 
 void QarnBroker::HandleInput(QarnPeer& peer) {
-  std::vector<unsigned char>& input = peer.Input();
+  InputBytes& input = peer.Input();
   size_t offset = 0;
   while (!peer.closing && input.size() - offset >= static_cast<size_t>(FerkHeader::kHeaderSize)) {
     const unsigned char* header = input.data() + offset;

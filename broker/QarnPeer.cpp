@@ -23,17 +23,16 @@ void QarnPeer::Greet(std::string_view name) {
   greeted_ = true;
 }
 
-bool QarnPeer::Read(size_t limit, std::vector<unsigned char>& room) {
-  // Received into the given room and appended: growing input_ for a receive
-  // would first fill the whole room with zeros.
+bool QarnPeer::Read(size_t limit) {
   const size_t start = input_.size();
+  size_t have = start;
+  input_.resize(have + limit);  // room left as it is: the receive fills it
   bool open = true;
-  for (size_t left = limit; left > 0;) {
-    const size_t ask = std::min(left, room.size());
-    const ssize_t n = recv(fd_, room.data(), ask, MSG_DONTWAIT);
+  while (have < input_.size()) {
+    const size_t ask = input_.size() - have;
+    const ssize_t n = recv(fd_, input_.data() + have, ask, MSG_DONTWAIT);
     if (n > 0) {
-      input_.insert(input_.end(), room.data(), room.data() + n);
-      left -= static_cast<size_t>(n);
+      have += static_cast<size_t>(n);
       if (static_cast<size_t>(n) < ask) break;  // all there was: poll tells when more comes
       continue;
     }
@@ -41,13 +40,14 @@ bool QarnPeer::Read(size_t limit, std::vector<unsigned char>& room) {
     open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     break;
   }
-  if (input_.size() > start) lastProgress_ = Clock::now();
+  if (have > start) lastProgress_ = Clock::now();
+  input_.resize(have);
   return open;
 }
 
 void QarnPeer::TrimInput(size_t keep) {
   if (input_.capacity() > keep && input_.size() <= keep) {
-    std::vector<unsigned char> smaller;
+    InputBytes smaller;
     smaller.reserve(keep);
     smaller.assign(input_.begin(), input_.end());
     input_.swap(smaller);

@@ -5,11 +5,36 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qarn {
 
 using Frame = std::shared_ptr<const std::vector<unsigned char>>;
+
+// Leaves the room a vector grows by as it is, for a receive to fill: zeroing
+// it first would cost as much as the receive itself.
+template <class T>
+class UninitializedAllocator : public std::allocator<T> {
+ public:
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using InputBytes = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
 using Clock = std::chrono::steady_clock;
 
 // Text from a client made safe for one log line (UFC::EscapeControl), cut at
@@ -34,11 +59,11 @@ class QarnPeer {
   bool IsGreeted() const { return greeted_; }
   void Greet(std::string_view name);
 
-  // Reads at most limit bytes of what the socket holds, through room (not
-  // empty) of the caller's; false when the peer closed or failed.
-  bool Read(size_t limit, std::vector<unsigned char>& room);
+  // Reads at most limit bytes of what the socket holds; false when the peer
+  // closed or failed.
+  bool Read(size_t limit);
   // Bytes received and not yet handled: whole frames, then at most the start of one.
-  std::vector<unsigned char>& Input() { return input_; }
+  InputBytes& Input() { return input_; }
   // Gives back the room of a large frame once it is handled.
   void TrimInput(size_t keep);
 
@@ -81,7 +106,7 @@ class QarnPeer {
   std::string address_;
   std::string name_;
   bool greeted_ = false;
-  std::vector<unsigned char> input_;
+  InputBytes input_;
   // What waits to be written: a shared large frame, or small frames copied
   // one after another into a chunk of up to kChunk bytes.
   struct Piece {
