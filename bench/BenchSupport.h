@@ -1,13 +1,21 @@
 // What the benchmark programs share: a scratch folder, an in-process qarn,
-// latency percentiles, pumping this thread's messages, bus clients that count
-// what they receive, and a reporter that keeps each run's figures for the
-// summary a program prints at its end.
+// server programs run beside the benchmark, latency percentiles, pumping this
+// thread's messages, bus clients that count what they receive, and a reporter
+// that keeps each run's figures for the summary a program prints at its end.
 #pragma once
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +25,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,6 +41,8 @@
 #include "foundation/tree/MTree.h"
 #include "foundation/bus/MessageListener.h"
 #include "platform/win/WinUser.h"
+
+extern char** environ;
 
 namespace bench {
 
@@ -73,6 +84,96 @@ class InProcessBroker {
   volatile std::sig_atomic_t stop_ = 0;
   int port_ = 0;
   clockid_t cpuClock_{};
+};
+
+// A loopback port that was free a moment ago.
+inline int FreeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// The path of an installed program (PATH, then the system folders), or "".
+inline std::string FindProgram(const std::string& name) {
+  std::string folders = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  folders += ":/usr/sbin:/usr/bin:/sbin:/bin";
+  for (size_t at = 0; at <= folders.size();) {
+    const size_t end = std::min(folders.find(':', at), folders.size());
+    const std::string path = folders.substr(at, end - at) + "/" + name;
+    struct stat info {};
+    if (end > at && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0111) != 0)
+      return path;
+    at = end + 1;
+  }
+  return "";
+}
+
+// A server program run beside the benchmark on a loopback port, its output
+// in a log file; stopped with SIGTERM when the object goes.
+class ServerProcess {
+ public:
+  // Ready once the port accepts a connection (within 10 seconds).
+  ServerProcess(const std::string& program, const std::vector<std::string>& args, const std::string& log, int port)
+      : port_(port) {
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 2000 && pid_ > 0 && !ready_; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(port));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ready_ = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      ::close(fd);
+      if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  ~ServerProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+  bool Ready() const { return ready_; }
+  int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
+  // The process's CPU time so far, seconds (user and system).
+  double CpuSeconds() const {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+    if (f == nullptr) return 0;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const char* p = std::strrchr(text, ')');  // the name may hold spaces
+    unsigned long user = 0, system = 0;
+    if (n == 0 || p == nullptr ||
+        std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+      return 0;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_;
+  bool ready_ = false;
 };
 
 // Sorts the samples and sets the p50_us and p99_us counters.
@@ -141,6 +242,10 @@ class Counter : public UFC::MessageListener, public UFC::MAppListener {
   }
   void OnStatus(int) override {}
   void OnDisconnected() override {}
+  bool IsConnected() {
+    std::scoped_lock lock(mutex_);
+    return connected_;
+  }
   void WaitConnected() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return connected_; });
@@ -218,15 +323,16 @@ inline void SmallTree(UFC::MTree& tree, int n) {
   tree.AddInt("38", 3);
 }
 
-// Keeps each run's counters and CPU time per iteration, for the summary.
+// Keeps each run's counters and CPU time per iteration, for the summary;
+// with repetitions, the median of the runs.
 class Recorder : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       auto& values = values_[run.benchmark_name()];
-      for (const auto& [name, counter] : run.counters) values[name] = counter.value;
-      ns_[run.benchmark_name()] = run.GetAdjustedCPUTime();  // the default unit: ns
+      for (const auto& [name, counter] : run.counters) values[name].push_back(counter.value);
+      ns_[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());  // the default unit: ns
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -234,16 +340,22 @@ class Recorder : public benchmark::ConsoleReporter {
     const auto r = values_.find(run);
     if (r == values_.end()) return 0;
     const auto c = r->second.find(counter);
-    return c == r->second.end() ? 0 : c->second;
+    return c == r->second.end() ? 0 : Median(c->second);
   }
   double Ns(const std::string& run) const {
     const auto it = ns_.find(run);
-    return it == ns_.end() ? 0 : it->second;
+    return it == ns_.end() ? 0 : Median(it->second);
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> values_;
-  std::map<std::string, double> ns_;
+  static double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 == 1 ? values[half] : (values[half - 1] + values[half]) / 2;
+  }
+  std::map<std::string, std::map<std::string, std::vector<double>>> values_;
+  std::map<std::string, std::vector<double>> ns_;
 };
 
 // Runs the benchmarks the command line picks, then prints the summary.

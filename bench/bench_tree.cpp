@@ -171,7 +171,7 @@ void Summary(const bench::Recorder& r, std::ostream& out) {
     std::snprintf(line, sizeof line, "  encode 20-field order: %.0f ns, msgpack %.0f ns, ratio %.2f (goal <= 2)\n", enc,
                   menc, enc / menc);
     out << line;
-    std::snprintf(line, sizeof line, "  decode 20-field order: %.0f ns, msgpack %.0f ns, ratio %.2f (goal <= 2)\n", dec,
+    std::snprintf(line, sizeof line, "  decode 20-field order: %.0f ns, msgpack %.0f ns, ratio %.2f (goal <= 1.20)\n", dec,
                   mdec, dec / mdec);
     out << line;
   } else {

@@ -1,4 +1,5 @@
-# Store and restore of a large protected file beside raw zlib on the same chunks.
+# Store and restore of a large protected file beside zlib on the same chunks,
+# in memory and writing a new file that is synced and renamed, as the tool does.
 qx_add_benchmark(bench_protected_file
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_protected_file.cpp
           ${CMAKE_SOURCE_DIR}/tool/tests/FakeCard.cpp

@@ -57,6 +57,18 @@ bool IsStillConnected(int fd) {
 
 std::string Key(const AnsiString& text) { return std::string(UFC::SafeStr(text), static_cast<size_t>(text.Length())); }
 
+// Reads a name of a data frame's body in place, accepting what
+// AnsiString::ReadFrom accepts and giving the same text; false otherwise.
+bool ReadName(const unsigned char*& at, const unsigned char* end, std::string_view& name) {
+  if (end - at < 4) return false;
+  const uint32_t wire = UFC::LoadWire32(at);
+  if (wire > static_cast<uint32_t>(AnsiString::kMaxLength) + 1 || static_cast<size_t>(end - at - 4) < wire) return false;
+  // The last byte is the terminator whatever it holds.
+  name = std::string_view(reinterpret_cast<const char*>(at + 4), wire == 0 ? 0 : wire - 1);
+  at += 4 + wire;
+  return true;
+}
+
 }  // namespace
 
 QarnBroker::QarnBroker(QarnOptions options) : options_(std::move(options)), uid_(geteuid()) {
@@ -175,23 +187,31 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
     // Starting with another client each turn, so that cutting a turn short favours nobody.
     const size_t first = polled == 0 ? 0 : static_cast<size_t>(turns_++ % polled);
     fedCongested_ = false;
-    for (size_t k = 0; k < polled; ++k) {
-      const size_t i = (first + k) % polled;
-      QarnPeer& peer = *peers_[i];
-      const short events = fds[i + 1].revents;
-      if (peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-      if (peer.waitingFor > 0 || peer.held) {
-        if (events & (POLLHUP | POLLERR)) Drop(peer, "it closed the connection");  // hung up while it waited
-        continue;
+    // Clients whose last read took a whole allowance (a flood) are read after
+    // the others, and what the others routed is written first: a quiet
+    // client's frame does not wait for a flood's share of the turn.
+    heavy_.assign(polled, 0);
+    for (size_t i = 0; i < polled; ++i) heavy_[i] = peers_[i]->heavy ? 1 : 0;
+    for (const char heavy : {0, 1}) {
+      for (size_t k = 0; k < polled && !fedCongested_; ++k) {
+        const size_t i = (first + k) % polled;
+        QarnPeer& peer = *peers_[i];
+        const short events = fds[i + 1].revents;
+        if (heavy_[i] != heavy) continue;
+        if (peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if (peer.waitingFor > 0 || peer.held) {
+          if (events & (POLLHUP | POLLERR)) Drop(peer, "it closed the connection");  // hung up while it waited
+          continue;
+        }
+        try {
+          ReadFrom(peer);
+        } catch (const std::bad_alloc&) {
+          Drop(peer, "its input could not be held in memory");
+        }
+        // Once a client far behind has been fed, the rest wait for the next
+        // turn, after a flush: its backlog grows by one read per turn at most.
       }
-      try {
-        ReadFrom(peer);
-      } catch (const std::bad_alloc&) {
-        Drop(peer, "its input could not be held in memory");
-      }
-      // Once a client far behind has been fed, the rest wait for the next
-      // turn, after a flush: its backlog grows by one read per turn at most.
-      if (fedCongested_) break;
+      if (heavy == 0) FlushClients(true);
     }
     if (fds[0].revents & POLLIN) Accept();
   }
@@ -207,10 +227,19 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
 void QarnBroker::FinishTurn() {
   LogUnloggedRefusals();
   DropStalled();
-  for (const auto& peer : peers_)
-    if (!peer->closing && peer->HasBacklog() && !peer->Flush()) Drop(*peer, "its socket failed");
+  // Clients with little waiting first, so that a quiet client's frame does
+  // not wait behind a flood's bytes; and no client's write takes the turn long.
+  FlushClients(true);
+  FlushClients(false);
   Sweep();
   GrantWaiting();
+}
+
+void QarnBroker::FlushClients(bool little) {
+  for (const auto& peer : peers_) {
+    if (peer->closing || !peer->HasBacklog() || (peer->Backlog() <= kReadBudget) != little) continue;
+    if (!peer->Flush(kWriteBudget)) Drop(*peer, "its socket failed");
+  }
 }
 
 QarnPeer& QarnBroker::AddPeer(int fd, uint32_t ip, std::string address) {
@@ -337,6 +366,7 @@ void QarnBroker::ReadFrom(QarnPeer& peer) {
   const size_t have = peer.Input().size();
   if (peer.reserved > 0) peer.Input().reserve(allowance);  // grown once, not by doubling
   const bool open = have >= allowance || peer.Read(allowance - have);
+  peer.heavy = peer.Input().size() >= allowance;
   HandleInput(peer);
   if (!peer.closing) Reserve(peer);
   if (!open && !peer.closing) Drop(peer, "it closed the connection");
@@ -344,7 +374,7 @@ void QarnBroker::ReadFrom(QarnPeer& peer) {
 
 void QarnBroker::Reserve(QarnPeer& peer) {
   // Only what is left after HandleInput: a valid header at most, and the start of its body.
-  const std::vector<unsigned char>& input = peer.Input();
+  const InputBytes& input = peer.Input();
   size_t need = 0;
   if (input.size() >= static_cast<size_t>(FerkHeader::kHeaderSize)) {
     const size_t whole = FerkHeader::kHeaderSize + static_cast<size_t>(UFC::DecodeInt32(input.data() + 12));
@@ -389,15 +419,15 @@ void QarnBroker::GrantWaiting() {
 }
 
 void QarnBroker::HandleInput(QarnPeer& peer) {
-  std::vector<unsigned char>& input = peer.Input();
+  InputBytes& input = peer.Input();
   size_t offset = 0;
   while (!peer.closing && input.size() - offset >= static_cast<size_t>(FerkHeader::kHeaderSize)) {
     const unsigned char* header = input.data() + offset;
-    const int act = UFC::DecodeInt32(header);
-    const int sender = UFC::DecodeInt32(header + 4);
-    const int id = UFC::DecodeInt32(header + 8);
-    const int size = UFC::DecodeInt32(header + 12);
-    const int checksum = UFC::DecodeInt32(header + 16);
+    const int act = static_cast<int>(UFC::LoadWire32(header));
+    const int sender = static_cast<int>(UFC::LoadWire32(header + 4));
+    const int id = static_cast<int>(UFC::LoadWire32(header + 8));
+    const int size = static_cast<int>(UFC::LoadWire32(header + 12));
+    const int checksum = static_cast<int>(UFC::LoadWire32(header + 16));
     const uint32_t expected = static_cast<uint32_t>(act) + static_cast<uint32_t>(size) + static_cast<uint32_t>(id);
     if (expected != static_cast<uint32_t>(checksum)) {
       Drop(peer, "it sent a frame with a bad checksum");
@@ -439,6 +469,16 @@ void QarnBroker::HandleInput(QarnPeer& peer) {
 
 void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const unsigned char* frame, int size) {
   const int bodySize = size - FerkHeader::kHeaderSize;
+  if (act == FerkHeader::kData && bodySize > 0 && peer.IsGreeted()) {
+    // The bulk of the traffic: routed by its names, read in place. One that
+    // does not parse goes the long way below, which logs it.
+    const unsigned char* at = frame + FerkHeader::kHeaderSize;
+    std::string_view subject, object;
+    if (ReadName(at, frame + size, subject) && ReadName(at, frame + size, object)) {
+      Route(peer, subject, object, frame, static_cast<size_t>(size));
+      return;
+    }
+  }
   std::unique_ptr<FerkHeader> message;
   if (bodySize == 0) {
     message.reset(FerkHeader::CreateEmpty(act, id, sender));
@@ -472,7 +512,7 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
     }
     case FerkHeader::kData: {
       auto* data = static_cast<UFC::DataMessage*>(message.get());
-      Route(peer, data->Subject(), data->Object(), frame, static_cast<size_t>(size));
+      Route(peer, Key(data->Subject()), Key(data->Object()), frame, static_cast<size_t>(size));
       break;
     }
     case FerkHeader::kAdmin: {
@@ -488,7 +528,7 @@ void QarnBroker::HandleFrame(QarnPeer& peer, int act, int sender, int id, const 
       }
       UFC::MemoryStream stream(128);
       UFC::DataMessage::Encode(id, kQarnSubject, admin->Object(), tree, stream);
-      Route(peer, kQarnSubject, admin->Object(), stream.Data(), static_cast<size_t>(stream.Size()));
+      Route(peer, Key(kQarnSubject), Key(admin->Object()), stream.Data(), static_cast<size_t>(stream.Size()));
       break;
     }
     case FerkHeader::kDisconnect:
@@ -513,19 +553,32 @@ void QarnBroker::Register(QarnPeer& peer, const AnsiString& subject, const AnsiS
   }
 }
 
-void QarnBroker::Route(QarnPeer& from, const AnsiString& subject, const AnsiString& object,
+void QarnBroker::Route(QarnPeer& from, std::string_view subject, std::string_view object,
                        const unsigned char* frame, size_t size) {
   Frame shared;
-  routes_.ForEachMatch(Key(subject), Key(object), [&](QarnPeer& peer) {
-    if (&peer == &from || peer.closing || !peer.IsGreeted()) return;
-    if (!shared) {
-      auto copy = std::make_shared<std::vector<unsigned char>>(frame, frame + size);
-      UFC::EncodeInt32(copy->data() + 4, static_cast<int32_t>(from.Ip()));  // not part of the checksum
-      shared = std::move(copy);
+  bool copied = false;
+  for (QarnPeer* to : routes_.Matches(subject, object)) {
+    QarnPeer& peer = *to;
+    if (&peer == &from || peer.closing || !peer.IsGreeted()) continue;
+    // The sender field is not part of the checksum. A small frame is copied
+    // into each client's output; a large one is shared between them.
+    if (size <= QarnPeer::kCopyLimit) {
+      if (!copied) {
+        routed_.assign(frame, frame + size);
+        UFC::StoreWire32(routed_.data() + 4, from.Ip());
+        copied = true;
+      }
+      SendTo(peer, routed_.data(), size);
+    } else {
+      if (!shared) {
+        auto copy = std::make_shared<std::vector<unsigned char>>(frame, frame + size);
+        UFC::EncodeInt32(copy->data() + 4, static_cast<int32_t>(from.Ip()));
+        shared = std::move(copy);
+      }
+      SendTo(peer, shared);
     }
-    SendTo(peer, shared);
-    if (Congested(peer, Clock::now())) from.held = fedCongested_ = true;
-  });
+    if (peer.Backlog() > options_.maxBacklog / 2 && Congested(peer, Clock::now())) from.held = fedCongested_ = true;
+  }
 }
 
 bool QarnBroker::Congested(const QarnPeer& peer, Clock::time_point now) const {
@@ -555,17 +608,31 @@ void QarnBroker::SendTo(QarnPeer& peer, const Frame& frame) {
     Drop(peer, "its backlog could not be held in memory");
     return;
   }
-  if (!queued) {
-    WriteLog(" Client %s (%s) would have %zu bytes waiting, above the bound of %zu; disconnected.",
-             peer.Name().c_str(), peer.Address().c_str(), peer.Backlog() + frame->size(), options_.maxBacklog);
-    peer.closing = true;
-  }
+  if (!queued) RefuseBacklog(peer, frame->size());
   // Written at the end of the loop's turn, with whatever else is queued by then.
+}
+
+void QarnBroker::SendTo(QarnPeer& peer, const unsigned char* frame, size_t size) {
+  bool queued = false;
+  try {
+    queued = peer.Queue(frame, size, options_.maxBacklog);
+  } catch (const std::bad_alloc&) {
+    Drop(peer, "its backlog could not be held in memory");
+    return;
+  }
+  if (!queued) RefuseBacklog(peer, size);
+}
+
+void QarnBroker::RefuseBacklog(QarnPeer& peer, size_t size) {
+  WriteLog(" Client %s (%s) would have %zu bytes waiting, above the bound of %zu; disconnected.",
+           peer.Name().c_str(), peer.Address().c_str(), peer.Backlog() + size, options_.maxBacklog);
+  peer.closing = true;
 }
 
 void QarnBroker::SendHeader(QarnPeer& peer, int act) {
   FerkHeader header(act, 0, 0);
-  SendTo(peer, std::make_shared<const std::vector<unsigned char>>(Encode(header)));
+  const std::vector<unsigned char> bytes = Encode(header);
+  SendTo(peer, bytes.data(), bytes.size());
 }
 
 void QarnBroker::Ping() {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace UFC {
@@ -56,6 +57,9 @@ struct QarnOptions {
 class QarnBroker {
  public:
   static constexpr size_t kReadBudget = 64 * 1024;
+  // Bytes written to one client per turn at most, so that a turn stays short
+  // whoever is far behind.
+  static constexpr size_t kWriteBudget = 4 * kReadBudget;
   // A client whose backlog passes half its bound holds back the publishers
   // that feed it only while it takes at least this much (or its whole
   // backlog, if smaller) per QarnPeer::kDrainWindow: one that reads a
@@ -98,14 +102,18 @@ class QarnBroker {
   void LogUnloggedRefusals();
   bool Shed(int error);
   void ReadFrom(QarnPeer& peer);
+  // Writes to the clients with at most a read's worth waiting, or to the others.
+  void FlushClients(bool little);
   void Reserve(QarnPeer& peer);
   void Release(QarnPeer& peer);
   void GrantWaiting();
   void HandleFrame(QarnPeer& peer, int act, int sender, int id, const unsigned char* frame, int size);
   void Register(QarnPeer& peer, const UFC::AnsiString& subject, const UFC::AnsiString& object);
-  void Route(QarnPeer& from, const UFC::AnsiString& subject, const UFC::AnsiString& object,
-             const unsigned char* frame, size_t size);
+  void Route(QarnPeer& from, std::string_view subject, std::string_view object, const unsigned char* frame,
+             size_t size);
   void SendTo(QarnPeer& peer, const Frame& frame);
+  void SendTo(QarnPeer& peer, const unsigned char* frame, size_t size);
+  void RefuseBacklog(QarnPeer& peer, size_t size);
   void SendHeader(QarnPeer& peer, int act);
   bool Congested(const QarnPeer& peer, Clock::time_point now) const;
   void ReleaseHeld();
@@ -124,6 +132,8 @@ class QarnBroker {
   QarnRoutes routes_;
   size_t reserved_ = 0;                // of options_.maxPendingInput
   std::deque<QarnPeer*> waiting_;      // for room for a large frame, first come first served
+  std::vector<unsigned char> routed_;  // the small frame being routed, with its sender set
+  std::vector<char> heavy_;            // of the clients polled this turn: read last
   uint64_t turns_ = 0;
   bool fedCongested_ = false;  // this turn routed a frame to a client far behind
   Clock::time_point nextPing_;

@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace qarn {
@@ -25,12 +26,14 @@ void QarnPeer::Greet(std::string_view name) {
 bool QarnPeer::Read(size_t limit) {
   const size_t start = input_.size();
   size_t have = start;
-  input_.resize(have + limit);
+  input_.resize(have + limit);  // room left as it is: the receive fills it
   bool open = true;
   while (have < input_.size()) {
-    const ssize_t n = recv(fd_, input_.data() + have, input_.size() - have, MSG_DONTWAIT);
+    const size_t ask = input_.size() - have;
+    const ssize_t n = recv(fd_, input_.data() + have, ask, MSG_DONTWAIT);
     if (n > 0) {
       have += static_cast<size_t>(n);
+      if (static_cast<size_t>(n) < ask) break;  // all there was: poll tells when more comes
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -44,29 +47,46 @@ bool QarnPeer::Read(size_t limit) {
 
 void QarnPeer::TrimInput(size_t keep) {
   if (input_.capacity() > keep && input_.size() <= keep) {
-    std::vector<unsigned char> smaller;
+    InputBytes smaller;
     smaller.reserve(keep);
     smaller.assign(input_.begin(), input_.end());
     input_.swap(smaller);
   }
 }
 
+bool QarnPeer::Queue(const unsigned char* frame, size_t size, size_t limit) {
+  if (backlog_ + size > limit) return false;
+  if (output_.empty() || output_.back().shared || output_.back().copied.size() + size > kChunk) {
+    Piece piece;
+    piece.copied.swap(spareChunk_);
+    piece.copied.reserve(std::max(kChunk, size));
+    output_.push_back(std::move(piece));
+  }
+  std::vector<unsigned char>& chunk = output_.back().copied;
+  chunk.insert(chunk.end(), frame, frame + size);
+  backlog_ += size;
+  return true;
+}
+
 bool QarnPeer::Queue(const Frame& frame, size_t limit) {
   if (backlog_ + frame->size() > limit) return false;
-  output_.push_back(frame);
+  output_.push_back(Piece{frame, {}});
   backlog_ += frame->size();
   return true;
 }
 
-bool QarnPeer::Flush() {
-  while (!output_.empty()) {
+bool QarnPeer::Flush(size_t limit) {
+  size_t budget = limit;
+  while (!output_.empty() && budget > 0) {
     // Many small frames go out in one call.
     iovec parts[64];
     int count = 0;
     size_t skip = outputOffset_;
-    for (auto it = output_.begin(); it != output_.end() && count < 64; ++it, ++count) {
-      parts[count].iov_base = const_cast<unsigned char*>((*it)->data()) + skip;
-      parts[count].iov_len = (*it)->size() - skip;
+    size_t asked = 0;
+    for (auto it = output_.begin(); it != output_.end() && count < 64 && asked < budget; ++it, ++count) {
+      parts[count].iov_base = const_cast<unsigned char*>(it->Data()) + skip;
+      parts[count].iov_len = std::min(it->Size() - skip, budget - asked);
+      asked += parts[count].iov_len;
       skip = 0;
     }
     msghdr message{};
@@ -79,17 +99,25 @@ bool QarnPeer::Flush() {
     }
     size_t written = static_cast<size_t>(n);
     backlog_ -= written;
+    budget -= written;
     if (written > 0) CountWritten(Clock::now(), written);
+    const bool full = written < asked;  // the socket took what it had room for
     while (written > 0) {
-      const size_t left = output_.front()->size() - outputOffset_;
+      const size_t left = output_.front().Size() - outputOffset_;
       if (written < left) {
         outputOffset_ += written;
         break;
       }
       written -= left;
+      std::vector<unsigned char>& chunk = output_.front().copied;
+      if (chunk.capacity() == kChunk && spareChunk_.capacity() == 0) {
+        chunk.clear();
+        spareChunk_.swap(chunk);
+      }
       output_.pop_front();
       outputOffset_ = 0;
     }
+    if (full) break;
   }
   return true;
 }

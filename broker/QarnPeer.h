@@ -5,11 +5,36 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qarn {
 
 using Frame = std::shared_ptr<const std::vector<unsigned char>>;
+
+// Leaves the room a vector grows by as it is, for a receive to fill: zeroing
+// it first would cost as much as the receive itself.
+template <class T>
+class UninitializedAllocator : public std::allocator<T> {
+ public:
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+using InputBytes = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
 using Clock = std::chrono::steady_clock;
 
 // Text from a client made safe for one log line (UFC::EscapeControl), cut at
@@ -38,14 +63,19 @@ class QarnPeer {
   // closed or failed.
   bool Read(size_t limit);
   // Bytes received and not yet handled: whole frames, then at most the start of one.
-  std::vector<unsigned char>& Input() { return input_; }
+  InputBytes& Input() { return input_; }
   // Gives back the room of a large frame once it is handled.
   void TrimInput(size_t keep);
 
   // Queues a frame; false (nothing queued) when the backlog would pass limit.
+  // A small frame is copied in after the frames before it, so that a stream
+  // of them costs no allocation; a large one is shared with the other
+  // clients it goes to.
+  bool Queue(const unsigned char* frame, size_t size, size_t limit);
   bool Queue(const Frame& frame, size_t limit);
-  // Writes what the socket takes; false on a failed socket.
-  bool Flush();
+  static constexpr size_t kCopyLimit = 4096;
+  // Writes what the socket takes, at most limit bytes; false on a failed socket.
+  bool Flush(size_t limit = SIZE_MAX);
   bool HasBacklog() const { return !output_.empty(); }
   size_t Backlog() const { return backlog_; }
 
@@ -66,6 +96,8 @@ class QarnPeer {
   size_t waitingFor = 0;
   // Left unread while a client it publishes to works through a long backlog.
   bool held = false;
+  // Its last read took its whole allowance: it floods, and is read after the others.
+  bool heavy = false;
   uint64_t routeMark = 0;  // QarnRoutes' mark of the frame last routed here
 
  private:
@@ -74,9 +106,19 @@ class QarnPeer {
   std::string address_;
   std::string name_;
   bool greeted_ = false;
-  std::vector<unsigned char> input_;
-  std::deque<Frame> output_;
+  InputBytes input_;
+  // What waits to be written: a shared large frame, or small frames copied
+  // one after another into a chunk of up to kChunk bytes.
+  struct Piece {
+    Frame shared;
+    std::vector<unsigned char> copied;
+    const unsigned char* Data() const { return shared ? shared->data() : copied.data(); }
+    size_t Size() const { return shared ? shared->size() : copied.size(); }
+  };
+  static constexpr size_t kChunk = 16 * 1024;
+  std::deque<Piece> output_;
   size_t outputOffset_ = 0;  // bytes of output_.front() already written
+  std::vector<unsigned char> spareChunk_;  // the room of a written chunk, for the next
   size_t backlog_ = 0;
   Clock::time_point lastHeard_;
   Clock::time_point lastProgress_;

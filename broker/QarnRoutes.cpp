@@ -21,6 +21,7 @@ QarnRoutes::Added QarnRoutes::Add(QarnPeer* peer, const std::string& subject, co
   }
   if (held.pairs.size() >= maxPairs) return Added::kTooMany;
   if (held.nameBytes + subject.size() + object.size() > maxNameBytes) return Added::kTooLong;
+  ++version_;
   byPair_[pair].insert(peer);
   ++bySubject_[subject][peer];
   ++byObject_[object][peer];
@@ -53,6 +54,7 @@ size_t QarnRoutes::PairsOf(QarnPeer* peer) const {
 }
 
 void QarnRoutes::Unindex(QarnPeer* peer, const Pair& pair) {
+  ++version_;
   const auto peers = byPair_.find(pair);
   if (peers != byPair_.end()) {
     peers->second.erase(peer);
@@ -99,6 +101,17 @@ void QarnRoutes::ForEachMatch(const std::string& subject, const std::string& obj
       for (QarnPeer* peer : peers->second) once(peer);
     }
   }
+}
+
+const std::vector<QarnPeer*>& QarnRoutes::Matches(std::string_view subject, std::string_view object) {
+  if (lastVersion_ == version_ && subject == lastSubject_ && object == lastObject_) return lastMatches_;
+  lastSubject_.assign(subject);
+  lastObject_.assign(object);
+  lastMatches_.clear();
+  lastVersion_ = UINT64_MAX;  // should the look-up fail half-way
+  ForEachMatch(lastSubject_, lastObject_, [this](QarnPeer& peer) { lastMatches_.push_back(&peer); });
+  lastVersion_ = version_;
+  return lastMatches_;
 }
 
 }  // namespace qarn

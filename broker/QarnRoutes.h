@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace qarn {
 
@@ -29,6 +31,10 @@ class QarnRoutes {
   // Calls visit once for each client with a registration matching the frame.
   void ForEachMatch(const std::string& subject, const std::string& object,
                     const std::function<void(QarnPeer&)>& visit);
+  // The same clients as a list, kept for the next frame of the same names:
+  // a stream of one subject is routed without a look-up. Valid until the
+  // next change of the registrations.
+  const std::vector<QarnPeer*>& Matches(std::string_view subject, std::string_view object);
 
  private:
   using Pair = std::pair<std::string, std::string>;
@@ -52,6 +58,11 @@ class QarnRoutes {
   std::unordered_map<std::string, PeerCounts> bySubject_;
   std::unordered_map<std::string, PeerCounts> byObject_;
   uint64_t mark_ = 0;
+  uint64_t version_ = 0;  // counts the changes of the index
+  // The last Matches: its names, the index version it was found in, its clients.
+  std::string lastSubject_, lastObject_;
+  uint64_t lastVersion_ = UINT64_MAX;
+  std::vector<QarnPeer*> lastMatches_;
 };
 
 }  // namespace qarn

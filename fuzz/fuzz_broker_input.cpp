@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   qarn::QarnPeer& subscriber = broker.AddPeer(subscriberPair[0], 0x7F000001, "subscriber");
-  subscriber.Input() = kSubscriber;
+  subscriber.Input().assign(kSubscriber.begin(), kSubscriber.end());
   broker.HandleInput(subscriber);
   qarn::QarnPeer& peer = broker.AddPeer(fuzzPair[0], 0x7F000002, "fuzz");
   // In two pieces, as TCP may deliver them.

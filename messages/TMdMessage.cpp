@@ -13,7 +13,7 @@ void TMdMessage::SetTree(UFC::MTree* tree) {
 
 void TMdMessage::ResetEnumerator() { enumerator_ = &tree_->GetEnumerator(); }
 
-UFC::MNode* TMdMessage::Find(const char* tag) const { return tree_->Find(UFC::AnsiString(tag)); }
+UFC::MNode* TMdMessage::Find(const char* tag) const { return tree_->Find(tag); }
 
 void TMdMessage::PutNode(UFC::MNode* found, UFC::MNode* newNode) {
   std::unique_ptr<UFC::MNode> owned(newNode);
@@ -24,21 +24,16 @@ void TMdMessage::PutNode(UFC::MNode* found, UFC::MNode* newNode) {
   tree_->Add(owned.release());
 }
 
+// The tree sets the node in its place or appends it, as PutNode would, with
+// no node made in between.
 void TMdMessage::SetString(const char* tag, const char* value) {
   if (value == nullptr) return;
-  UFC::MNode* found = Find(tag);
-  PutNode(found, new UFC::MNode(UFC::AnsiString(tag), value));
+  tree_->PutString(tag, value);
 }
 
-void TMdMessage::SetInt(const char* tag, int32_t value) {
-  UFC::MNode* found = Find(tag);
-  PutNode(found, new UFC::MNode(UFC::AnsiString(tag), static_cast<int>(value)));
-}
+void TMdMessage::SetInt(const char* tag, int32_t value) { tree_->PutInt(tag, static_cast<int>(value)); }
 
-void TMdMessage::SetDouble(const char* tag, double value) {
-  UFC::MNode* found = Find(tag);
-  PutNode(found, new UFC::MNode(UFC::AnsiString(tag), value));
-}
+void TMdMessage::SetDouble(const char* tag, double value) { tree_->PutDouble(tag, value); }
 
 const char* TMdMessage::GetString(const char* tag) const { return GetStringDefault(tag, nullptr); }
 

@@ -51,13 +51,12 @@ AnsiString ShownValue950(const AnsiString& value, int max) {
 AnsiString FirstTooWideNumber(const TFixedFormat& format, const TRecord& record) {
   const TFieldSchema& schema = format.Schema();
   const int fields = format.FieldCount();
-  AnsiString value;
   for (int i = 0; i < fields && i < record.FieldCount(); ++i) {
     if (schema.TypeOf(i) != TFieldSetting::kNumeric) continue;
     const TFieldOffset* offset = format.OffsetAt(i);
     if (offset == nullptr || offset->Size <= 0) continue;
-    record.GetValueAt(i, value);
-    if (TFixedFormat::FormatInt(value, offset->Size).Length() > offset->Size) {
+    const AnsiString* value = record.ValueAt(i);
+    if (value != nullptr && !TFixedFormat::IntFits(*value, offset->Size)) {
       const TFieldSetting* setting = schema.SettingAt(i);
       return setting != nullptr ? setting->Name : AnsiString("?");
     }

@@ -167,9 +167,9 @@ void OrderSequences::RemoveOldOrderSequences(const AnsiString& prefix, const Day
     const AnsiString day = DayString(AddDays(today, -back));
     try {
       for (int i = 0; i < kCounters; ++i) {
+        // Most days left nothing behind: no file is made just to be deleted.
         PInt32 old;
-        old.Attach(CounterName(i, prefix, day));
-        old.Remove();
+        if (old.AttachExisting(CounterName(i, prefix, day))) old.Remove();
       }
     } catch (const Exception&) {
       // held elsewhere or unreadable: the rest of that day stays

@@ -63,7 +63,10 @@ void SetText(TRenderData& slot, const char* name, const AnsiString& value) {
     const TFieldOffset* offset = index >= 0 ? layout->OffsetAt(index) : nullptr;
     if (offset != nullptr && layout->Schema().TypeOf(index) != TFieldSetting::kNumeric) width = offset->Size;
   }
-  slot.SetValue(name, width >= 0 ? FitText950(value, width) : value);
+  if (width < 0 || value.Length() <= width)
+    slot.SetValue(name, value.c_str());  // whole: no copy of it
+  else
+    slot.SetValue(name, FitText950(value, width).c_str());
 }
 
 // A text that names what the order is about (order ID, broker, symbol,

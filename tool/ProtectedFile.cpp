@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -68,6 +69,40 @@ int ReadFully(UFC::PStream& stream, void* buffer, int count) {
   }
   return done;
 }
+
+// Reads a stream ahead in large pieces, for the many small reads of the
+// blocks (a length, then a block): one read of the file per piece.
+class ReadAhead {
+ public:
+  explicit ReadAhead(UFC::PStream& stream) : stream_(stream), buffer_(kPiece) {}
+  // As ReadFully on the stream.
+  int ReadFully(void* out, int count) {
+    auto* p = static_cast<unsigned char*>(out);
+    int done = 0;
+    while (done < count) {
+      if (at_ == held_) {
+        at_ = 0;
+        held_ = ::ReadFully(stream_, buffer_.data(), kPiece);
+        if (held_ <= 0) {
+          held_ = 0;
+          break;
+        }
+      }
+      const int n = std::min(count - done, held_ - at_);
+      std::memcpy(p + done, buffer_.data() + at_, static_cast<size_t>(n));
+      at_ += n;
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  static constexpr int kPiece = 256 * 1024;
+  UFC::PStream& stream_;
+  std::vector<unsigned char> buffer_;
+  int at_ = 0;
+  int held_ = 0;
+};
 
 void WriteAll(UFC::PStream& stream, const void* buffer, int count) {
   if (count > 0 && stream.Write(buffer, count) != count) throw UFC::Exception("File Exception: Write file failed.");
@@ -255,15 +290,15 @@ bool EncodeFile(const char* sourcePath, const char* targetPath) {
     WriteCertificate(*target);
 
     std::vector<unsigned char> chunk(kProtectedChunkSize);
+    UFC::BlockCompressor block;  // one zlib state and block buffer for every chunk
     int got;
     do {
       got = ReadFully(*source, chunk.data(), kProtectedChunkSize);
-      std::unique_ptr<UFC::CompressedData> block(UFC::CompressedData::Compress(chunk.data(), got));
-      if (!block) Fail(kCompressFailed);
+      if (!block.Compress(chunk.data(), got)) Fail(kCompressFailed);
       unsigned char length[4];
-      PutLittleEndian32(length, static_cast<uint32_t>(block->Size()));
+      PutLittleEndian32(length, static_cast<uint32_t>(block.Size()));
       WriteAll(*target, length, 4);
-      WriteAll(*target, block->Data(), block->Size());
+      WriteAll(*target, block.Data(), block.Size());
     } while (got == kProtectedChunkSize);
 
     // The header covers the last chunk only, which may be empty.
@@ -306,10 +341,12 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
 
     std::vector<unsigned char> block(kProtectedBlockBufferSize);
     std::vector<unsigned char> output(kProtectedBlockBufferSize);
+    UFC::BlockInflater inflater;  // one zlib state for every block
+    ReadAhead blocks(*source);
     int lastProduced = -1;  // no block yet
     for (;;) {
       unsigned char lengthBytes[4];
-      const int got = ReadFully(*source, lengthBytes, 4);
+      const int got = blocks.ReadFully(lengthBytes, 4);
       if (got == 0) break;
       // The store ends with the one block shorter than a chunk: nothing
       // follows it, and no block holds more than a chunk.
@@ -317,10 +354,9 @@ bool DecodeFile(const char* protectedPath, const char* targetPath) {
       const uint32_t length = GetLittleEndian32(lengthBytes);
       if (length < 4 || length > static_cast<uint32_t>(kProtectedBlockBufferSize)) Fail(kInflateFailed);
       const int blockLength = static_cast<int>(length);
-      if (ReadFully(*source, block.data(), blockLength) != blockLength) Fail(kInflateFailed);
-      const UFC::CompressedData compressed(blockLength, block.data());
+      if (blocks.ReadFully(block.data(), blockLength) != blockLength) Fail(kInflateFailed);
       int produced = kProtectedOutputCapacity;
-      if (!compressed.Uncompress(output.data(), produced)) Fail(kInflateFailed);
+      if (!inflater.Uncompress(block.data(), blockLength, output.data(), produced)) Fail(kInflateFailed);
       if (produced > kProtectedChunkSize) Fail(kDamaged);
       WriteAll(*target, output.data(), produced);
       lastProduced = produced;

@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/bus/CSubjectRec.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,6 +24,7 @@ class CSubjectDB {
     for (const auto& held : records_)
       if (Record::Matches(*held, *record)) return 0;
     records_.push_back(std::move(record));
+    version_.fetch_add(1);
     return 1;
   }
 
@@ -41,8 +44,12 @@ class CSubjectDB {
 
   void RemoveSubscriber(const S* subscriber) {
     std::scoped_lock lock(mutex_);
-    std::erase_if(records_, [subscriber](const auto& r) { return r->Subscriber() == subscriber; });
+    if (std::erase_if(records_, [subscriber](const auto& r) { return r->Subscriber() == subscriber; }) > 0)
+      version_.fetch_add(1);
   }
+
+  // Counts the changes of the table: an answer of Find stands while it is unchanged.
+  uint64_t Version() const { return version_.load(); }
 
   int Count() const {
     std::scoped_lock lock(mutex_);
@@ -52,6 +59,7 @@ class CSubjectDB {
  private:
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<Record>> records_;
+  std::atomic<uint64_t> version_{0};
 };
 
 }  // namespace UFC

@@ -14,7 +14,7 @@ class DataMessage;
 // Bounded: at most kMaxKept frames, none with a body buffer above kMaxBody.
 class DataFramePool {
  public:
-  static constexpr int kMaxKept = 256;
+  static constexpr int kMaxKept = 1024;  // more than one read of 64 KiB holds of small frames
   static constexpr int kMaxBody = 4096;
 
   DataFramePool() = default;

@@ -72,37 +72,72 @@ void DataMessage::Store(PStream& stream) {
   stream.Write(frame.Data(), frame.Size());
 }
 
+namespace {
+
+int NameSize(const AnsiString& name) { return name.IsEmpty() ? 4 : 4 + name.Length() + 1; }
+
+// A name as AnsiString::WriteTo writes it: its length with the terminator, the text and the terminator.
+unsigned char* PutName(unsigned char* p, const AnsiString& name) {
+  if (name.IsEmpty()) {
+    StoreWire32(p, 0);
+    return p + 4;
+  }
+  StoreWire32(p, static_cast<uint32_t>(name.Length() + 1));
+  std::memcpy(p + 4, name.c_str(), static_cast<size_t>(name.Length()) + 1);
+  return p + 4 + name.Length() + 1;
+}
+
+}  // namespace
+
 void DataMessage::Encode(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
                          MemoryStream& stream) {
-  stream.Skip(kHeaderSize);
-  subject.WriteTo(stream);
-  object.WriteTo(stream);
+  const int names = NameSize(subject) + NameSize(object);
+  stream.Reserve(kHeaderSize + names);
+  stream.Skip(kHeaderSize + names);
+  PutName(PutName(stream.Data() + kHeaderSize, subject), object);
   tree.WriteTo(stream);
   unsigned char* frame = stream.Data();
-  EncodeInt32(frame, kData);
-  EncodeInt32(frame + 4, 0);
-  EncodeInt32(frame + 8, id);
+  StoreWire32(frame, static_cast<uint32_t>(kData));
+  StoreWire32(frame + 4, 0);
+  StoreWire32(frame + 8, static_cast<uint32_t>(id));
   PatchHeader(frame, stream.Size() - kHeaderSize);
 }
 
-void DataMessage::Publish(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
-                          PSocket& socket) {
-  // Sized first where the tree allows it, so that the frame is one allocation
-  // and an oversized one is refused before it is encoded.
+namespace {
+
+// Encodes a whole data frame into the empty frame, refusing one above the
+// size cap before it is encoded where the tree's size is known beforehand.
+void EncodeCapped(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
+                  MemoryStream& frame) {
   const int treeSize = tree.EncodedSize();
   const int64_t known = treeSize < 0 ? -1
-                                     : static_cast<int64_t>(kHeaderSize) + 4 + (subject.IsEmpty() ? 0 : subject.Length() + 1) +
-                                           4 + (object.IsEmpty() ? 0 : object.Length() + 1) + treeSize;
+                                     : static_cast<int64_t>(FerkHeader::kHeaderSize) + NameSize(subject) +
+                                           NameSize(object) + treeSize;
   const auto tooLarge = [](int64_t size) {
     AnsiString text;
-    text.Format("MTree size too large.(Max:%d This:%d)", kMaxFrameSize, static_cast<int>(size));
+    text.Format("MTree size too large.(Max:%d This:%d)", FerkHeader::kMaxFrameSize, static_cast<int>(size));
     return Exception(SafeStr(text));
   };
-  if (known > kMaxFrameSize) throw tooLarge(known);
-  MemoryStream frame(known > 0 ? static_cast<int>(known) : 80);
-  Encode(id, subject, object, tree, frame);
-  if (frame.Size() > kMaxFrameSize) throw tooLarge(frame.Size());
+  if (known > FerkHeader::kMaxFrameSize) throw tooLarge(known);
+  if (known > 0) frame.Reserve(static_cast<int>(known));  // the frame is one allocation at most
+  DataMessage::Encode(id, subject, object, tree, frame);
+  if (frame.Size() > FerkHeader::kMaxFrameSize) throw tooLarge(frame.Size());
+}
+
+}  // namespace
+
+void DataMessage::Publish(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
+                          PSocket& socket) {
+  MemoryStream frame;  // allocated once, at the frame's size, by EncodeCapped
+  EncodeCapped(id, subject, object, tree, frame);
   socket.SendFrame(frame.Data(), frame.Size());
+}
+
+void DataMessage::Post(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
+                       PSocket& socket) {
+  MemoryStream frame;
+  EncodeCapped(id, subject, object, tree, frame);
+  socket.PostFrame(frame.Data(), frame.Size());
 }
 
 }  // namespace UFC

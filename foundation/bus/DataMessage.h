@@ -39,6 +39,9 @@ class DataMessage : public FerkHeader {
   // A frame above kMaxFrameSize raises Exception and sends nothing.
   static void Publish(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
                       PSocket& socket);
+  // The same with PSocket::PostFrame: may return before the frame has left.
+  static void Post(int id, const AnsiString& subject, const AnsiString& object, const MTree& tree,
+                   PSocket& socket);
 
   const MemoryStream& Body() const { return *body_; }
 

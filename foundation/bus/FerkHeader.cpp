@@ -28,7 +28,8 @@ struct Header {
 };
 
 Header DecodeHeader(const unsigned char* b) {
-  return Header{DecodeInt32(b), DecodeInt32(b + 4), DecodeInt32(b + 8), DecodeInt32(b + 12), DecodeInt32(b + 16)};
+  const auto at = [b](int offset) { return static_cast<int32_t>(LoadWire32(b + offset)); };
+  return Header{at(0), at(4), at(8), at(12), at(16)};
 }
 
 // act + size + id in unsigned arithmetic, which wraps.
@@ -61,8 +62,8 @@ void FerkHeader::WriteHeader(PStream& stream) const {
 void FerkHeader::WriteTo(PStream& stream) { WriteHeader(stream); }
 
 void FerkHeader::PatchHeader(unsigned char* frame, int bodySize) {
-  EncodeInt32(frame + 12, bodySize);
-  EncodeInt32(frame + 16, Checksum(DecodeInt32(frame), bodySize, DecodeInt32(frame + 8)));
+  StoreWire32(frame + 12, static_cast<uint32_t>(bodySize));
+  StoreWire32(frame + 16, LoadWire32(frame) + static_cast<uint32_t>(bodySize) + LoadWire32(frame + 8));
 }
 
 void FerkHeader::Send(PSocket& socket) {
@@ -70,9 +71,8 @@ void FerkHeader::Send(PSocket& socket) {
   WriteTo(frame);
   const int body = frame.Size() - kHeaderSize;
   PatchHeader(frame.Data(), body);
-  PLockObject lock(&socket.SendLock());
-  socket.SendAll(frame.Data(), kHeaderSize);
-  if (body > 0) socket.SendAll(frame.Data() + kHeaderSize, body);
+  // In order with the frames still gathering for the socket.
+  socket.SendFrame(frame.Data(), frame.Size());
 }
 
 FerkHeader* FerkHeader::Receive(PSocket& socket) {

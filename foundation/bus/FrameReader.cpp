@@ -31,7 +31,9 @@ void FrameReader::MakeRoom() {
     end_ -= begin_;
     begin_ = 0;
   }
-  size_t want = end_ + kReadSize;
+  // The start of a small frame leaves room enough for a read: the buffer
+  // grows only for a frame that needs it.
+  size_t want = end_ <= static_cast<size_t>(kReadSize) / 2 ? static_cast<size_t>(kReadSize) : end_ + kReadSize;
   const int pending = FerkHeader::PendingFrameSize(buffer_.data(), static_cast<int>(end_));
   if (pending > 0) want = std::max(want, std::min(static_cast<size_t>(pending), end_ * 2 + kReadSize));
   if (want > buffer_.size()) buffer_.resize(want);

@@ -326,10 +326,14 @@ int MApp::Publish(const AnsiString& subject, const AnsiString& object, const MTr
     return 0;
   }
   try {
+    // The size cap raises to the caller. A frame to be kept should its send
+    // fail waits for its send; any other may leave with the next batch.
     if (subject == QARN_SUBJECT)
       AdminMessage(0, object, tree).Send(*socket_);
+    else if (storable)
+      DataMessage::Publish(0, subject, object, tree, *socket_);
     else
-      DataMessage::Publish(0, subject, object, tree, *socket_);  // the size cap raises to the caller
+      DataMessage::Post(0, subject, object, tree, *socket_);
     return 1;
   } catch (const SocketException&) {
     if (storable) StoreMessage(subject, object, tree);
@@ -357,13 +361,22 @@ void MApp::CallListener(MSubscriber* subscriber, DataMessage* frame) {
              EscapeControl(frame->Object()).c_str(), e.what());
     return;
   }
-  if (frame->Sender() != 0) tree.AddInt("_IP", frame->Sender());
+  static const AnsiString kSenderNode("_IP");  // made once, not per delivery
+  if (frame->Sender() != 0) tree.AddInt(kSenderNode, frame->Sender());
   listener->OnMessage(frame->Subject(), frame->Object(), &tree);
 }
 
 void MApp::Deliver(DataMessage* frame) {
   std::unique_ptr<DataMessage> owned(frame);
-  MSubscriber* subscriber = FindSubscriber(frame->Subject(), frame->Object());
+  // A stream of one subject looks its subscriber up once.
+  const uint64_t version = subscriptions_.Version();
+  if (version != lastVersion_ || frame->Subject() != lastSubject_ || frame->Object() != lastObject_) {
+    lastSubscriber_ = FindSubscriber(frame->Subject(), frame->Object());
+    lastSubject_ = frame->Subject();
+    lastObject_ = frame->Object();
+    lastVersion_ = version;
+  }
+  MSubscriber* subscriber = lastSubscriber_;
   if (subscriber == nullptr) {
     WriteDebugLog(" Can't find the subscriber[%s.%s].", EscapeForDebugLog(frame->Subject()).c_str(),
                   EscapeForDebugLog(frame->Object()).c_str());
@@ -406,10 +419,14 @@ void MApp::Start(int autoConnect) {
     std::scoped_lock lock(pumpMutex_);
     pumpStopped_ = false;
   }
+  queue_.Resume();
   running_.store(1);
   try {
     while (running_.load()) {
-      if (autoConnect == 1 && needConnect_.load() == 1 && Connect(10) == 1) needConnect_.store(0);
+      // Cleared before the attempt: a loss that comes while Connect is still
+      // returning must not be forgotten.
+      int need = 1;
+      if (autoConnect == 1 && needConnect_.compare_exchange_strong(need, 0) && Connect(10) != 1) needConnect_.store(1);
       if (DataMessage* frame = queue_.Pop(1)) {
         Deliver(frame);
         DeliverQueued();
@@ -436,6 +453,7 @@ void MApp::SignalPumpStopped() {
 
 void MApp::Stop() {
   running_.store(0);
+  queue_.Interrupt();  // the pump's wait for frames ends now
   if (socket_->IsConnected()) CloseSocket();
   {
     std::unique_lock lock(pumpMutex_);

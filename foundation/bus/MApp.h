@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,7 +74,10 @@ class MApp : public SocketClientListener {
 
   int Subscribe(MSubscriber* component);
   void Unsubscribe(MSubscriber* component);
-  // store = 1 keeps the frame in the offline queue file when it cannot be sent.
+  // store = 1 keeps the frame in the offline queue file when it cannot be
+  // sent, and returns once it has been. Otherwise a frame in a burst is
+  // handed on to leave with the next batch (PSocket::PostFrame), and a failed
+  // send of it is reported by a later Publish; a lone frame leaves at once.
   int Publish(const AnsiString& subject, const AnsiString& object, const MTree& tree, int store);
   void Send(FerkHeader& message);
   MSubscriber* FindSubscriber(const AnsiString& subject, const AnsiString& object) const;
@@ -143,8 +147,12 @@ class MApp : public SocketClientListener {
   std::unique_ptr<MessageResender> resender_;  // caller's thread only
   PtrQueue<DataMessage> queue_;
   DataFramePool pool_;
-  // Pump only: delivered frames not yet handed back to the pool.
+  // Pump only: delivered frames not yet handed back to the pool, and the
+  // subscriber found for the last frame's names while the table stays unchanged.
   std::vector<DataMessage*> spent_;
+  AnsiString lastSubject_, lastObject_;
+  MSubscriber* lastSubscriber_ = nullptr;
+  uint64_t lastVersion_ = UINT64_MAX;
   // Receive thread only: the connection's bytes, the frames of one read and
   // the data frames waiting to be queued together; reused from read to read.
   FrameReader reader_;

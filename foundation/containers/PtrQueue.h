@@ -38,11 +38,13 @@ class PtrQueue {
     return item;
   }
 
-  // The head item, waiting up to seconds while empty; null on time-out.
+  // The head item, waiting up to seconds while empty; null on time-out, or
+  // at once while interrupted.
   T* Pop(int seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::unique_lock lock(mutex_);
-    if (!items_.wait_until(lock, deadline, [this] { return count_ > 0; })) return nullptr;
+    if (!items_.wait_until(lock, deadline, [this] { return count_ > 0 || interrupted_; }) || count_ == 0)
+      return nullptr;
     const bool wasFull = count_ == Capacity();
     T* item = TakeLocked();
     lock.unlock();
@@ -87,6 +89,20 @@ class PtrQueue {
     }
     lock.unlock();
     if (wake) items_.notify_all();
+  }
+
+  // Until Resume, a Pop that finds the queue empty returns null at once, and
+  // one waiting now returns: its consumer has been asked to stop.
+  void Interrupt() {
+    {
+      std::scoped_lock lock(mutex_);
+      interrupted_ = true;
+    }
+    items_.notify_all();
+  }
+  void Resume() {
+    std::scoped_lock lock(mutex_);
+    interrupted_ = false;
   }
 
   void Clear(int destroy) {
@@ -159,6 +175,7 @@ class PtrQueue {
   std::vector<T*> slots_;          // allocated once
   int head_ = 0;
   int count_ = 0;
+  bool interrupted_ = false;
 };
 
 }  // namespace UFC

@@ -1,14 +1,17 @@
 #include "foundation/log/Log.h"
 
+#include <time.h>
+
 #include <atomic>
+#include <ctime>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "foundation/io/Exception.h"
 #include "foundation/threads/PCriticalSection.h"
 #include "foundation/threads/PLockObject.h"
-#include "foundation/system/TimeUtil.h"
 #include "platform/core/CLocale.h"
 
 namespace UFC {
@@ -17,6 +20,10 @@ namespace {
 
 constexpr int kTimeLength = 12;
 constexpr size_t kMinLineBuffer = 12288;
+// Debug lines echoed to the standard output wait in its buffer at most this
+// long (counted from the last flush, checked at each line), unless a line of
+// WriteLog, a full buffer or the end of the process sends them out first.
+constexpr int64_t kEchoFlushNs = 200 * 1000 * 1000;
 
 // The module-wide log state beside the lock that serialises every line.
 struct LogState {
@@ -24,8 +31,42 @@ struct LogState {
   LogObject* object = nullptr;   // guarded by lock
   int echo = 1;                  // guarded by lock
   std::vector<char> line;        // guarded by lock; grows, never shrinks
+  int64_t echoFlushedNs = 0;     // guarded by lock; when the echo was last flushed
+  time_t timeSecond = 0;         // guarded by lock; the second timeLocal is of
+  std::tm timeLocal{};           // guarded by lock
   std::atomic<int> debug{0};
 };
+
+// The local time of day as "hh:mm:ss.mmm" (kTimeLength characters, no NUL),
+// the calendar conversion done once a second. Called under the log lock.
+void PutLocalTime(char* out, time_t& cachedSecond, std::tm& cachedLocal) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec != cachedSecond || cachedSecond == 0) {
+    cachedLocal = std::tm{};
+    localtime_r(&now.tv_sec, &cachedLocal);
+    cachedSecond = now.tv_sec;
+  }
+  const int ms = static_cast<int>(now.tv_nsec / 1000000);
+  const auto two = [](char* at, int value) {
+    at[0] = static_cast<char>('0' + value / 10 % 10);
+    at[1] = static_cast<char>('0' + value % 10);
+  };
+  two(out, cachedLocal.tm_hour);
+  out[2] = ':';
+  two(out + 3, cachedLocal.tm_min);
+  out[5] = ':';
+  two(out + 6, cachedLocal.tm_sec);
+  out[8] = '.';
+  out[9] = static_cast<char>('0' + ms / 100);
+  two(out + 10, ms % 100);
+}
+
+int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 // Never destroyed: threads and static destructors may log up to the end.
 LogState& State() {
@@ -33,24 +74,38 @@ LogState& State() {
   return *state;
 }
 
-// args is used twice (measure, then format): the caller passes a copy for each.
-int WriteLine(const char* format, va_list measure, va_list format_args) {
+// args is used twice when the message does not fit the buffer (format, then
+// format again into a larger one): the caller passes a copy for each. A debug
+// line's echo is left in the standard output's buffer (see kEchoFlushNs); a
+// line of WriteLog goes out at once, with any debug lines before it.
+int WriteLine(const char* format, va_list first, va_list again, bool debugLine) {
   LogState& s = State();
   PLockObject guard(s.lock);
-  const int n = format != nullptr ? platform::VsnprintfC(nullptr, 0, format, measure) : -1;
+  if (format == nullptr) throw Exception(" vsnprintf failed");
+  if (s.line.size() < kMinLineBuffer) s.line.assign(kMinLineBuffer, '\0');
+  // Formatted where it goes; a message too long for the buffer is formatted
+  // again once the buffer holds it.
+  int n = platform::VsnprintfC(s.line.data() + kTimeLength, s.line.size() - kTimeLength, format, first);
   if (n <= 0) throw Exception(" vsnprintf failed");
   const size_t needed = static_cast<size_t>(n) + kTimeLength + 1;
-  const size_t size = needed > kMinLineBuffer ? needed : kMinLineBuffer;
-  if (s.line.size() < size) s.line.assign(size, '\0');
+  if (s.line.size() < needed) {
+    s.line.assign(needed, '\0');
+    n = platform::VsnprintfC(s.line.data() + kTimeLength, s.line.size() - kTimeLength, format, again);
+    if (n <= 0) throw Exception(" vsnprintf failed");
+  }
   char* buffer = s.line.data();
-  FormatTimeBuffer(buffer, 1);
-  platform::VsnprintfC(buffer + kTimeLength, s.line.size() - kTimeLength, format, format_args);
+  PutLocalTime(buffer, s.timeSecond, s.timeLocal);
   const int total = kTimeLength + n;
   if (s.object != nullptr) s.object->Write(buffer, total);
   if (s.echo == 1) {
-    std::fwrite(buffer, 1, static_cast<size_t>(total), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    buffer[total] = '\n';  // the terminator's place: the line and its LF in one write
+    std::fwrite(buffer, 1, static_cast<size_t>(total) + 1, stdout);
+    buffer[total] = '\0';
+    const int64_t now = MonotonicNs();
+    if (!debugLine || now - s.echoFlushedNs >= kEchoFlushNs) {
+      std::fflush(stdout);
+      s.echoFlushedNs = now;
+    }
   }
   return n;
 }
@@ -61,12 +116,12 @@ struct VaListEnd {
   ~VaListEnd() { va_end(args); }
 };
 
-// The line is measured once and written once, so the arguments are used twice.
-int WriteLineV(const char* format, va_list args) {
-  va_list measure;
-  va_copy(measure, args);
-  VaListEnd endMeasure{measure};
-  return WriteLine(format, measure, args);
+// The arguments may be used twice (see WriteLine).
+int WriteLineV(const char* format, va_list args, bool debugLine) {
+  va_list first;
+  va_copy(first, args);
+  VaListEnd endFirst{first};
+  return WriteLine(format, first, args, debugLine);
 }
 
 }  // namespace
@@ -75,7 +130,7 @@ int WriteLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
   VaListEnd end{args};
-  return WriteLineV(format, args);
+  return WriteLineV(format, args, false);
 }
 
 int WriteDebugLog(const char* format, ...) {
@@ -83,7 +138,7 @@ int WriteDebugLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
   VaListEnd end{args};
-  return WriteLineV(format, args);
+  return WriteLineV(format, args, true);
 }
 
 void EnableDebugLog(int enable) { State().debug.store(enable != 0 ? 1 : 0); }

@@ -1,6 +1,7 @@
 #include "foundation/net/PClientSocket.h"
 
 #include <cerrno>
+#include <chrono>
 #include <exception>
 
 #include "foundation/log/Log.h"
@@ -24,7 +25,11 @@ PClientSocket::~PClientSocket() {
   } catch (const SocketException&) {
   }
   if (!IsTerminated()) {
-    Stop();
+    {
+      std::scoped_lock lock(idleMutex_);
+      Stop();
+    }
+    idleWake_.notify_all();
     Wait(0);
   }
 }
@@ -116,7 +121,8 @@ void PClientSocket::ReadPeerAddress() {
 void PClientSocket::Excute() {
   while (!IsTerminated()) {
     if (!connected_.load()) {
-      SleepMs(100);
+      std::unique_lock lock(idleMutex_);
+      idleWake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return connected_.load() || IsTerminated(); });
       continue;
     }
     try {

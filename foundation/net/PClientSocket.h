@@ -1,5 +1,7 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "foundation/text/AnsiString.h"
 #include "foundation/net/PSocket.h"
@@ -45,6 +47,10 @@ class PClientSocket : public PSocket, public PThread {
   std::atomic<int> connected_{0};
   std::atomic<int> directReceive_{0};
   std::atomic<SocketClientListener*> listener_{nullptr};
+  // The receive thread waits here while there is no connection, looking
+  // again every 100 ms; the destructor wakes it at once.
+  std::mutex idleMutex_;
+  std::condition_variable idleWake_;
 };
 
 }  // namespace UFC

@@ -188,6 +188,24 @@ int PSocket::SendSome(const void* data, int length) {
   throw SocketException(Text("SendBuffer failed. Error code:%d", err));
 }
 
+void PSocket::SendAllOn(unsigned generation, const void* data, int length) {
+  FdUse use(*this);
+  if (use.fd() < 0 || use.generation() != generation) throw SocketException(Text("SendBuffer failed. Error code:%d", EBADF));
+  const auto* p = static_cast<const unsigned char*>(data);
+  while (length > 0) {
+    int err = 0;
+    const long n = platform::SocketSend(use.fd(), p, static_cast<size_t>(length), err);
+    if (n < 0 && platform::IsWouldBlock(err)) {
+      WriteDebugLog("######## S:Nonblocking ###########");
+      platform::SocketWaitWritable(use.fd(), kRetryWaitMs, err);
+      continue;
+    }
+    if (n < 0) throw SocketException(Text("SendBuffer failed. Error code:%d", err));
+    p += n;
+    length -= static_cast<int>(n);
+  }
+}
+
 void PSocket::SendAll(const void* data, int length) {
   const auto* p = static_cast<const unsigned char*>(data);
   while (length > 0) {
@@ -203,70 +221,7 @@ void PSocket::SendAll(const void* data, int length) {
   }
 }
 
-unsigned PSocket::Generation() const {
-  std::scoped_lock lock(fdMutex_);
-  return generation_;
-}
-
-void PSocket::SendFrame(const void* data, int length) {
-  std::unique_lock lock(batchMutex_);
-  if (!writing_ && batch_.empty()) {
-    // Nobody writes: this frame leaves at once, straight from the caller's buffer.
-    writing_ = true;
-    lock.unlock();
-    std::string error;
-    try {
-      PLockObject send(&sendLock_);
-      SendAll(data, length);
-    } catch (const SocketException& e) {
-      error = e.what();
-    }
-    lock.lock();
-    SendBatchLocked(lock);  // what gathered meanwhile, once; a waiting sender takes any more
-    writing_ = false;
-    if (!batch_.empty()) batchSent_.notify_all();
-    lock.unlock();
-    if (!error.empty()) throw SocketException(error);
-    return;
-  }
-  BatchTicket ticket;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  batch_.insert(batch_.end(), bytes, bytes + length);
-  batchTickets_.push_back(&ticket);
-  while (!ticket.done) {
-    batchSent_.wait(lock, [&] { return ticket.done || !writing_; });
-    if (ticket.done) break;
-    // The writer has left: this thread sends the gathered frames, its own among them.
-    writing_ = true;
-    SendBatchLocked(lock);
-    writing_ = false;
-    if (!batch_.empty()) batchSent_.notify_all();
-  }
-  if (!ticket.error.empty()) throw SocketException(ticket.error);
-}
-
-void PSocket::SendBatchLocked(std::unique_lock<std::mutex>& lock) {
-  if (batch_.empty()) return;
-  sending_.swap(batch_);
-  sendingTickets_.swap(batchTickets_);
-  lock.unlock();
-  std::string error;
-  try {
-    PLockObject send(&sendLock_);
-    SendAll(sending_.data(), static_cast<int>(sending_.size()));
-  } catch (const SocketException& e) {
-    error = e.what();
-  }
-  lock.lock();
-  for (BatchTicket* ticket : sendingTickets_) {
-    ticket->error = error;
-    ticket->done = true;
-  }
-  sendingTickets_.clear();
-  sending_.clear();
-  if (sending_.capacity() > 4u * 1024u * 1024u) std::vector<unsigned char>().swap(sending_);
-  batchSent_.notify_all();
-}
+unsigned PSocket::Generation() const { return generation_.load(); }
 
 int PSocket::ReceiveSome(void* buffer, int length) {
   unsigned generation;

@@ -3,9 +3,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <string>
-#include <vector>
 
+#include "foundation/net/FrameWriter.h"
 #include "foundation/text/AnsiString.h"
 #include "foundation/threads/PCriticalSection.h"
 
@@ -44,11 +43,18 @@ class PSocket {
   // One send; the count sent, 0 when it would block.
   int SendSome(const void* data, int length);
   void SendAll(const void* data, int length);
+  // The same on the socket of that Generation only: once it has been closed
+  // or replaced, raises as a send on a closed socket does.
+  void SendAllOn(unsigned generation, const void* data, int length);
   // Sends one whole frame under the send lock. A frame that comes while
-  // another thread is writing joins the frames gathered meanwhile, and they
+  // another is being written joins the frames gathered meanwhile, and they
   // leave together in one send; a lone frame leaves at once. Returns once
   // the frame has been sent, raising what its send raised.
-  void SendFrame(const void* data, int length);
+  void SendFrame(const void* data, int length) { writer_.Send(data, length); }
+  // The same, in order with SendFrame's, but returns as soon as the frame is
+  // handed on: a frame in a burst leaves with the next batch, and a failed
+  // write of it is raised by the next PostFrame (see FrameWriter).
+  void PostFrame(const void* data, int length) { writer_.Post(data, length); }
   // One receive; the count received, 0 when it would block. The end of the
   // connection raises.
   int ReceiveSome(void* buffer, int length);
@@ -89,33 +95,19 @@ class PSocket {
   static void RequireFd(const FdUse& use);
 
  private:
-  // A frame waiting in the gathered batch: the writer marks it sent.
-  struct BatchTicket {
-    bool done = false;
-    std::string error;  // the send's failure, empty when it went out
-  };
-  // Sends the frames gathered so far, as one write; the lock is released
-  // meanwhile and held again on return.
-  void SendBatchLocked(std::unique_lock<std::mutex>& lock);
-
   const int type_;
   std::atomic<int> nonBlocking_;  // the receive thread reads it while the owner sets options
   PCriticalSection receiveLock_;
   PCriticalSection sendLock_;
 
-  std::mutex batchMutex_;
-  std::condition_variable batchSent_;
-  bool writing_ = false;                   // guarded by batchMutex_
-  std::vector<unsigned char> batch_;       // guarded by batchMutex_: frames gathering
-  std::vector<BatchTicket*> batchTickets_;  // guarded by batchMutex_
-  std::vector<unsigned char> sending_;     // the writer's alone while writing_
-  std::vector<BatchTicket*> sendingTickets_;
-
   mutable std::mutex fdMutex_;
   mutable std::condition_variable fdIdle_;
-  int fd_ = -1;           // guarded by fdMutex_
-  unsigned generation_ = 0;  // guarded by fdMutex_
-  mutable int users_ = 0;  // calls running on fd_, guarded by fdMutex_
+  int fd_ = -1;                         // guarded by fdMutex_
+  std::atomic<unsigned> generation_{0};  // changed under fdMutex_, read without
+  mutable int users_ = 0;               // calls running on fd_, guarded by fdMutex_
+
+  // Last: its thread, which uses the members above, is joined first.
+  FrameWriter writer_{*this};
 };
 
 // The local host name.

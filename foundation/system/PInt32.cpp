@@ -1,5 +1,8 @@
 #include "foundation/system/PInt32.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "foundation/io/FileUtil.h"
@@ -48,6 +51,21 @@ void PInt32::Attach(const AnsiString& name) {
   }
   view_ = static_cast<int32_t*>(file_.View());
   path_ = path;
+}
+
+bool PInt32::AttachExisting(const AnsiString& name) {
+  if (IsPlainName(name)) {
+    AnsiString path;
+    path.Format("%s/%s", kFolder, SafeStr(name));
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 && errno == ENOENT) {
+      WriteLog(" Attach shm[%s]", SafeStr(name));
+      Detach();
+      return false;
+    }
+  }
+  Attach(name);  // whatever is there is opened, or refused, as always
+  return true;
 }
 
 int32_t PInt32::Get() const { return view_ != nullptr ? *view_ : 0; }

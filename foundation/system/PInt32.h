@@ -21,6 +21,10 @@ class PInt32 {
   // another attach, -2 it cannot be sized, -3 it cannot be mapped); a failed
   // attach leaves the counter detached with nothing held.
   void Attach(const AnsiString& name);
+  // Attach, for a counter that is to be removed: when nothing of that name
+  // exists in the folder, nothing is created or attached and the answer is
+  // false (the attach is logged all the same).
+  bool AttachExisting(const AnsiString& name);
   // 0 when detached.
   int32_t Get() const;
   // Each change is flushed to the file; nothing happens when detached.

@@ -58,15 +58,6 @@ AnsiString ReadName(MemoryStream& s) {
 
 MNode::MNode() : name_("MTree"), nameLength_(5), nameHash_(NameHash("MTree", 5)) {}  // a literal: not owned
 
-MNode::MNode(const char* name, int nameLength, uint32_t nameHash, int type, int size, unsigned char* buffer)
-    : name_(nameLength > 0 ? name : nullptr),
-      nameLength_(static_cast<uint16_t>(nameLength)),
-      owns_(0),
-      type_(type),
-      size_(size),
-      nameHash_(nameHash),
-      buffer_(buffer) {}
-
 MNode::MNode(const AnsiString& name, int value) : type_(kInt32), size_(4) {
   SetName(name.c_str(), name.Length());
   inline_.i32 = value;

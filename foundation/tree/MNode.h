@@ -68,9 +68,17 @@ class MNode {
  private:
   // Which of the name and the value buffer this node allocated itself; a
   // node decoded by a tree points both into the tree's storage instead.
-  enum : uint8_t { kOwnsName = 1, kOwnsBuffer = 2, kInBlock = 4 };
+  // A node a tree made for a value set by name has its name and value in
+  // its own allocation, freed with it.
+  enum : uint8_t { kOwnsName = 1, kOwnsBuffer = 2, kInBlock = 4, kInChunk = 8 };
   // A decoded node over bytes the tree keeps alive for its whole life.
-  MNode(const char* name, int nameLength, uint32_t nameHash, int type, int size, unsigned char* buffer);
+  MNode(const char* name, int nameLength, uint32_t nameHash, int type, int size, unsigned char* buffer)
+      : name_(nameLength > 0 ? name : nullptr),
+        nameLength_(static_cast<uint16_t>(nameLength)),
+        type_(type),
+        size_(size),
+        nameHash_(nameHash),
+        buffer_(buffer) {}
 
   // The tree index's hash: spreads short numeric names, which the string
   // hash of AnsiString lets collide.

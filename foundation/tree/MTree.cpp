@@ -21,18 +21,69 @@ constexpr uint32_t kMinIndex = 8;
 constexpr int kMinNodeBytes = 12;
 
 size_t AlignUp(size_t n) { return (n + alignof(MNode) - 1) & ~(alignof(MNode) - 1); }
+
+// A name's length as a string made of it would hold it.
+int NameLength(const char* name) {
+  return name == nullptr ? 0 : static_cast<int>(strnlen(name, static_cast<size_t>(AnsiString::kMaxLength)));
+}
+
+// The index size for a number of nodes: a power of two, at most half full.
+uint32_t IndexSizeFor(int nodes) {
+  uint32_t size = kMinIndex;
+  while (size < static_cast<uint32_t>(nodes) * 2) size *= 2;
+  return size;
+}
 }  // namespace
 
 // A block of decoded nodes followed by their names and values.
 struct MTree::Block {
   Block* next;
+  size_t size;  // bytes allocated, this header included
 };
+
+namespace {
+
+// The last small block this thread freed, kept for its next decode: a thread
+// that decodes frame after frame (a bus client's pump) then allocates none.
+struct SpareBlock {
+  void* block = nullptr;
+  size_t size = 0;
+  ~SpareBlock() { ::operator delete(block); }
+};
+thread_local SpareBlock t_spare;
+constexpr size_t kMaxSpareBlock = 4096;
+
+void* AllocateBlock(size_t size, size_t& allocated) {
+  SpareBlock& spare = t_spare;
+  if (spare.block != nullptr && spare.size >= size) {
+    void* block = spare.block;
+    allocated = spare.size;
+    spare.block = nullptr;
+    spare.size = 0;
+    return block;
+  }
+  allocated = size;
+  return ::operator new(size);
+}
+
+void ReleaseBlock(void* block, size_t size) {
+  SpareBlock& spare = t_spare;
+  if (size <= kMaxSpareBlock && size > spare.size) {
+    ::operator delete(spare.block);  // the larger of the two is kept
+    spare.block = block;
+    spare.size = size;
+    return;
+  }
+  ::operator delete(block);
+}
+
+}  // namespace
 
 MTree::MTree() = default;
 
 MTree::~MTree() {
-  Clear();
-  delete[] index_;
+  DestroyNodesAndBlocks();  // the node list goes with the enumerator, unshrunk
+  FreeIndex();
 }
 
 MNode* MTree::FindName(const char* name, int length, uint32_t hash) const {
@@ -45,18 +96,27 @@ MNode* MTree::FindName(const char* name, int length, uint32_t hash) const {
 }
 
 void MTree::GrowIndex(int nodes) {
-  uint32_t size = indexMask_ + 1;
-  if (index_ != nullptr && static_cast<uint32_t>(nodes) * 2 <= size) return;
-  size = kMinIndex;
-  while (size < static_cast<uint32_t>(nodes) * 2) size *= 2;
+  if (index_ != nullptr && static_cast<uint32_t>(nodes) * 2 <= indexMask_ + 1) return;
+  // A tree built node by node grows fourfold, so that a message of a few
+  // dozen fields is rehashed twice rather than four times.
+  const uint32_t size = IndexSizeFor(index_ == nullptr ? nodes : nodes * 2);
   MNode** fresh = new MNode*[size]();
   MNode** old = index_;
   const uint32_t oldSize = index_ == nullptr ? 0 : indexMask_ + 1;
+  const bool oldInBlock = indexInBlock_;
   index_ = fresh;
   indexMask_ = size - 1;
+  indexInBlock_ = false;
   for (uint32_t i = 0; i < oldSize; ++i)
     if (old[i] != nullptr) IndexInsert(old[i]);
-  delete[] old;
+  if (!oldInBlock) delete[] old;
+}
+
+void MTree::FreeIndex() {
+  if (!indexInBlock_) delete[] index_;
+  index_ = nullptr;
+  indexMask_ = 0;
+  indexInBlock_ = false;
 }
 
 void MTree::IndexInsert(MNode* node) {
@@ -88,8 +148,85 @@ MNode* MTree::Find(const AnsiString& name) const {
   return FindName(name.c_str(), name.Length(), NameHash(name.c_str(), name.Length()));
 }
 
+MNode* MTree::Find(const char* name) const {
+  if (enumerator_.Count() == 0) return nullptr;
+  const int length = NameLength(name);
+  return FindName(length > 0 ? name : nullptr, length, NameHash(name, length));
+}
+
+MNode* MTree::FindOrAppend(const char* name, int type, int size, const void* bytes) {
+  const int length = NameLength(name);
+  const uint32_t hash = NameHash(name, length);
+  if (MNode* existing = FindName(length > 0 ? name : nullptr, length, hash)) {
+    // As assigning a node of the value: same name, new type and value. The
+    // new bytes are copied before the old ones go: they may be the same.
+    unsigned char* fresh = nullptr;
+    if (MNode::HasBuffer(type)) {
+      fresh = new unsigned char[static_cast<size_t>(size) + 1];
+      if (size > 0) std::memcpy(fresh, bytes, static_cast<size_t>(size));
+      fresh[size] = 0;
+    }
+    existing->FreeValue();
+    existing->type_ = type;
+    existing->size_ = size;
+    existing->inline_ = {};
+    if (fresh != nullptr) {
+      existing->buffer_ = fresh;
+      existing->owns_ |= MNode::kOwnsBuffer;
+    }
+    return existing;
+  }
+  // The node, its name and its value in one allocation.
+  const size_t nodeBytes = AlignUp(sizeof(MNode));
+  const size_t nameBytes = length > 0 ? static_cast<size_t>(length) + 1 : 0;
+  const size_t valueBytes = MNode::HasBuffer(type) ? static_cast<size_t>(size) + 1 : 0;
+  auto* raw = static_cast<unsigned char*>(::operator new(nodeBytes + nameBytes + valueBytes));
+  char* nameAt = reinterpret_cast<char*>(raw + nodeBytes);
+  if (length > 0) {
+    std::memcpy(nameAt, name, static_cast<size_t>(length));
+    nameAt[length] = 0;
+  }
+  unsigned char* buffer = nullptr;
+  if (valueBytes > 0) {
+    buffer = raw + nodeBytes + nameBytes;
+    if (size > 0) std::memcpy(buffer, bytes, static_cast<size_t>(size));
+    buffer[size] = 0;
+  }
+  MNode* node = new (raw) MNode(nameAt, length, hash, type, size, buffer);
+  node->owns_ = MNode::kInChunk;
+  try {
+    Append(node);
+  } catch (...) {
+    DestroyNode(node);
+    throw;
+  }
+  return node;
+}
+
+void MTree::PutInt(const char* name, int value) { FindOrAppend(name, kInt32, 4, nullptr)->inline_.i32 = value; }
+
+void MTree::PutDouble(const char* name, double value) { FindOrAppend(name, kDouble, 8, nullptr)->inline_.f64 = value; }
+
+void MTree::PutString(const char* name, const char* text) {
+  if (text == nullptr) text = "";
+  FindOrAppend(name, kString, static_cast<int>(std::strlen(text)) + 1, text);
+}
+
 int MTree::GetValue(const AnsiString& name, const void*& value, int& size) const {
-  const MNode* node = Find(name);
+  return ValueOf(Find(name), value, size);
+}
+
+int MTree::GetValue(const char* name, const void*& value, int& size) const { return ValueOf(Find(name), value, size); }
+
+int MTree::GetInt(const AnsiString& name, int& value) const { return IntOf(Find(name), value); }
+
+int MTree::GetInt(const char* name, int& value) const { return IntOf(Find(name), value); }
+
+int MTree::GetString(const AnsiString& name, AnsiString& value) const { return StringOf(Find(name), value); }
+
+int MTree::GetString(const char* name, AnsiString& value) const { return StringOf(Find(name), value); }
+
+int MTree::ValueOf(const MNode* node, const void*& value, int& size) {
   if (node == nullptr) return 0;
   value = node->Value();
   size = node->Size();
@@ -102,15 +239,13 @@ int MTree::GetValue(const AnsiString& name, const void*& value, int& size) const
   return 1;
 }
 
-int MTree::GetInt(const AnsiString& name, int& value) const {
-  const MNode* node = Find(name);
+int MTree::IntOf(const MNode* node, int& value) {
   if (node == nullptr || node->Type() != kInt32) return 0;
   value = *static_cast<const int32_t*>(node->Value());
   return 1;
 }
 
-int MTree::GetString(const AnsiString& name, AnsiString& value) const {
-  const MNode* node = Find(name);
+int MTree::StringOf(const MNode* node, AnsiString& value) {
   if (node == nullptr || node->Type() != kString) return 0;
   value = static_cast<const char*>(node->Value());
   return 1;
@@ -122,25 +257,38 @@ MTreeEnumerator& MTree::GetEnumerator() {
 }
 
 void MTree::DestroyNode(MNode* node) const {
-  if (node->owns_ & kInBlock)
-    node->~MNode();  // its memory is the block's
-  else
+  if (node->owns_ & kInBlock) {
+    // Its memory is the block's; only what it was given since is its own.
+    if (node->owns_ & (kOwnsName | kOwnsBuffer)) node->~MNode();
+  } else if (node->owns_ & kInChunk) {
+    // Its name and value are in its own allocation unless it was given others since.
+    if (node->owns_ & (kOwnsName | kOwnsBuffer)) node->~MNode();
+    ::operator delete(node);
+  } else {
     delete node;
+  }
+}
+
+void MTree::DestroyNodesAndBlocks() {
+  const int n = enumerator_.count_;
+  void* const* items = enumerator_.items_;
+  for (int i = 0; i < n; ++i) {
+    auto* node = static_cast<MNode*>(items[i]);
+    if (node->owns_ != kInBlock) DestroyNode(node);  // a decoded node as it came owns nothing
+  }
+  while (blocks_ != nullptr) {
+    Block* next = blocks_->next;
+    ReleaseBlock(blocks_, blocks_->size);
+    blocks_ = next;
+  }
 }
 
 void MTree::Clear() {
   const int n = enumerator_.Count();
   if (n == 0 && blocks_ == nullptr) return;
-  for (int i = 0; i < n; ++i) DestroyNode(enumerator_.Item(i));
+  FreeIndex();  // before the blocks, one of which may hold it
+  DestroyNodesAndBlocks();
   enumerator_.Clear();
-  delete[] index_;
-  index_ = nullptr;
-  indexMask_ = 0;
-  while (blocks_ != nullptr) {
-    Block* next = blocks_->next;
-    ::operator delete(blocks_);
-    blocks_ = next;
-  }
 }
 
 int MTree::EncodedSize() const {
@@ -229,7 +377,7 @@ bool MTree::ReadBlock(MemoryStream& stream, int32_t count) {
   // First pass: where each node lies, how many are whole, what they need.
   int pos = start;
   int whole = 0;
-  size_t bytes = 0;
+  int wholeEnd = start;  // where the last whole node ends
   std::string error;
   for (int32_t i = 0; i < count; ++i) {
     if (end - pos < 4) {
@@ -259,7 +407,6 @@ bool MTree::ReadBlock(MemoryStream& stream, int32_t count) {
         break;
       }
       pos += size;
-      bytes += static_cast<size_t>(size) + 1;
     } else if (type == kCompressed) {
       return false;
     } else if (type == kDouble) {
@@ -275,22 +422,41 @@ bool MTree::ReadBlock(MemoryStream& stream, int32_t count) {
       }
       pos += 4;
     }
-    if (nameWire > 1) bytes += static_cast<size_t>(nameWire);
     ++whole;
+    wholeEnd = pos;
   }
 
   if (whole > 0) {
-    // Second pass: every node, name and value into one block.
+    // Second pass: the whole nodes' bytes copied at once into one block, the
+    // nodes beside them pointing into the copy; a tree that had no index yet
+    // gets it there too.
+    const int nodes = enumerator_.Count() + whole;
+    if (enumerator_.Capacity() < nodes) enumerator_.SetCapacity(nodes);
+    const uint32_t indexSize = index_ == nullptr ? IndexSizeFor(nodes) : 0;
     const size_t nodesAt = AlignUp(sizeof(Block));
-    const size_t bytesAt = nodesAt + static_cast<size_t>(whole) * AlignUp(sizeof(MNode));
-    auto* block = static_cast<Block*>(::operator new(bytesAt + bytes));
+    const size_t indexAt = nodesAt + static_cast<size_t>(whole) * AlignUp(sizeof(MNode));
+    const size_t bytesAt = indexAt + indexSize * sizeof(MNode*);
+    const size_t region = static_cast<size_t>(wholeEnd - start);
+    // One spare byte: the last value's terminator.
+    size_t allocated = 0;
+    auto* block = static_cast<Block*>(AllocateBlock(bytesAt + region + 1, allocated));
+    block->size = allocated;
     block->next = blocks_;
     blocks_ = block;
     auto* raw = reinterpret_cast<unsigned char*>(block);
     unsigned char* nodeAt = raw + nodesAt;
-    unsigned char* out = raw + bytesAt;
-    if (enumerator_.Capacity() < enumerator_.Count() + whole) enumerator_.SetCapacity(enumerator_.Count() + whole);
-    GrowIndex(enumerator_.Count() + whole);
+    unsigned char* const copy = raw + bytesAt;
+    std::memcpy(copy, base + start, region);
+    if (indexSize > 0) {
+      index_ = reinterpret_cast<MNode**>(raw + indexAt);
+      std::memset(index_, 0, indexSize * sizeof(MNode*));
+      indexMask_ = indexSize - 1;
+      indexInBlock_ = true;
+    } else {
+      GrowIndex(nodes);
+    }
+    // Fields are read from the stream's bytes; terminators are written into
+    // the copy, where a value's one overwrites the next node's first byte.
     const unsigned char* p = base + start;
     for (int i = 0; i < whole; ++i) {
       const int32_t nameWire = static_cast<int32_t>(LoadWire32(p));
@@ -300,10 +466,9 @@ bool MTree::ReadBlock(MemoryStream& stream, int32_t count) {
       if (nameWire > 1) {
         // The last byte is the terminator whatever it holds.
         nameLength = nameWire - 1;
-        std::memcpy(out, p, static_cast<size_t>(nameLength));
-        out[nameLength] = 0;
-        name = reinterpret_cast<const char*>(out);
-        out += nameWire;
+        unsigned char* at = copy + (p - (base + start));
+        at[nameLength] = 0;
+        name = reinterpret_cast<const char*>(at);
       }
       p += nameWire;
       int32_t size = static_cast<int32_t>(LoadWire32(p));
@@ -313,10 +478,8 @@ bool MTree::ReadBlock(MemoryStream& stream, int32_t count) {
       MNode* node;
       const uint32_t hash = NameHash(name, nameLength);
       if (type == kString || type == kBytes) {
-        buffer = out;
-        std::memcpy(buffer, p, static_cast<size_t>(size));
+        buffer = copy + (p - (base + start));
         buffer[size] = 0;  // a text without its NUL still ends here
-        out += size + 1;
         p += size;
         node = new (nodeAt) MNode(name, nameLength, hash, type, size, buffer);
       } else if (type == kDouble) {
@@ -331,12 +494,16 @@ bool MTree::ReadBlock(MemoryStream& stream, int32_t count) {
       }
       node->owns_ = kInBlock;
       nodeAt += AlignUp(sizeof(MNode));
-      if (MNode* existing = FindName(name, nameLength, hash)) {
+      // One probe finds a repeated name or the free slot for a new one.
+      uint32_t slot = hash & indexMask_;
+      MNode* existing;
+      while ((existing = index_[slot]) != nullptr && !(existing->nameHash_ == hash && existing->NameIs(name, nameLength)))
+        slot = (slot + 1) & indexMask_;
+      if (existing != nullptr) {
         *existing = *node;  // a repeated name: the first place, the last value
-        node->~MNode();
       } else {
-        enumerator_.Add(node);
-        IndexInsert(node);
+        index_[slot] = node;
+        enumerator_.AddWithinCapacity(node);
       }
     }
   }

@@ -22,6 +22,15 @@ class MTree : public MNode {
   void Add(MNode* node);
   void AddInt(const AnsiString& name, int value);
   MNode* Find(const AnsiString& name) const;
+  // The same for a name held as a C text (null is the empty name; cut at
+  // 65535 characters as a string would be), without making a string of it.
+  MNode* Find(const char* name) const;
+  // Sets the node of that name to the value, in its place, or appends a new
+  // one: what Add(new MNode(name, value)) does, without a node in between.
+  // A null text is the empty text.
+  void PutInt(const char* name, int value);
+  void PutDouble(const char* name, double value);
+  void PutString(const char* name, const char* text);
   // 1 with the node's value and size when the name is present, else 0. The
   // size of an inline value is at most the bytes it holds (4, or 8 for a
   // double), whatever the sender declared.
@@ -30,6 +39,10 @@ class MTree : public MNode {
   int GetInt(const AnsiString& name, int& value) const;
   // 1 when the name holds text (type 3).
   int GetString(const AnsiString& name, AnsiString& value) const;
+  // The same three for names held as C texts (see Find).
+  int GetValue(const char* name, const void*& value, int& size) const;
+  int GetInt(const char* name, int& value) const;
+  int GetString(const char* name, AnsiString& value) const;
   // Rewinds and returns the insertion-ordered node list.
   MTreeEnumerator& GetEnumerator();
   void Clear();
@@ -50,11 +63,19 @@ class MTree : public MNode {
   struct Block;
 
   MNode* FindName(const char* name, int length, uint32_t hash) const;
+  static int ValueOf(const MNode* node, const void*& value, int& size);
+  static int IntOf(const MNode* node, int& value);
+  static int StringOf(const MNode* node, AnsiString& value);
   // Appends a node known to be new under its name.
   void Append(MNode* node);
   void IndexInsert(MNode* node);
   void GrowIndex(int nodes);
+  void FreeIndex();
   void DestroyNode(MNode* node) const;
+  void DestroyNodesAndBlocks();
+  // The node of that name, or a new one with its name appended: its value is
+  // the caller's to set.
+  MNode* FindOrAppend(const char* name, int type, int size, const void* bytes);
   bool InBlocks(const MNode* node) const;
   // Decodes count nodes from the bytes at the stream's position into one
   // block; false when a node needs the general path (a compressed value).
@@ -65,6 +86,7 @@ class MTree : public MNode {
   // a power of two in size, at most half full.
   MNode** index_ = nullptr;
   uint32_t indexMask_ = 0;
+  bool indexInBlock_ = false;  // index_ lies in a decode block, freed with it
   Block* blocks_ = nullptr;
 };
 

@@ -12,7 +12,7 @@ class MTreeEnumerator : public PList {
 
   void Add(MNode* node) { PList::Append(node); }
   // The node at a position in insertion order, null outside [0, Count).
-  MNode* Item(int index) const { return static_cast<MNode*>(PList::Get(index)); }
+  MNode* Item(int index) const { return index >= 0 && index < count_ ? static_cast<MNode*>(items_[index]) : nullptr; }
   void Reset() { cursor_ = 0; }
   void Clear() {
     cursor_ = 0;
@@ -21,6 +21,9 @@ class MTreeEnumerator : public PList {
   int Cursor() const { return cursor_; }
 
  private:
+  friend class MTree;  // fills a decoded tree's nodes into room it made beforehand
+  void AddWithinCapacity(MNode* node) { items_[count_++] = node; }
+
   int cursor_ = 0;
 };
 

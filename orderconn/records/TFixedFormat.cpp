@@ -127,6 +127,18 @@ AnsiString TFixedFormat::FormatInt(const AnsiString& value, int width) {
   return AnsiString(digits.c_str(), static_cast<int>(digits.size()));
 }
 
+bool TFixedFormat::IntFits(const AnsiString& value, int width) {
+  if (width <= 0) return true;  // FormatInt gives the empty text
+  const int number = value.Length() == 0 ? 0 : ToInt32(value.c_str());
+  unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+  int length = number < 0 ? 1 : 0;
+  do {
+    ++length;
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return length <= width;
+}
+
 namespace {
 
 // Writes FormatInt(value, size) cut to size characters at out, without

@@ -47,6 +47,9 @@ class TFixedFormat : public TDataFormat {
   // left to the width, the sign first. Not cut here: rendering keeps the
   // first `width` characters.
   static AnsiString FormatInt(const AnsiString& value, int width);
+  // True when FormatInt(value, width) is no longer than the width: rendering
+  // would keep the whole number.
+  static bool IntFits(const AnsiString& value, int width);
 
  protected:
   // Hooks for derived layouts; the system's layouts use neither.

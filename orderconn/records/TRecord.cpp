@@ -10,7 +10,13 @@ TRecord::TRecord(const TFieldSchema* schema, bool withDefaults) : schema_(schema
   if (schema_ == nullptr) return;
   count_ = schema_->FieldCount();
   values_.resize(static_cast<size_t>(count_));
-  if (withDefaults) Clear();
+  atDefault_.assign(static_cast<size_t>(count_), withDefaults ? 1 : 0);
+}
+
+const AnsiString* TRecord::DefaultAt(int index) const {
+  static const AnsiString kEmpty;
+  const TFieldSetting* setting = schema_->SettingAt(index);
+  return setting != nullptr ? &setting->Default : &kEmpty;
 }
 
 TRecord::~TRecord() = default;
@@ -27,6 +33,7 @@ bool TRecord::SetValue(const char* name, const char* value) {
   const int index = schema_ != nullptr ? schema_->IndexOf(name) : -1;
   if (index < 0 || index >= count_) return false;
   values_[static_cast<size_t>(index)] = value;
+  atDefault_[static_cast<size_t>(index)] = 0;
   return true;
 }
 
@@ -47,26 +54,22 @@ bool TRecord::SetValue(const AnsiString& name, const AnsiString& value) {
 bool TRecord::SetValueAt(int index, const AnsiString& value) {
   if (index < 0 || index >= count_) return false;
   values_[static_cast<size_t>(index)] = value;
+  atDefault_[static_cast<size_t>(index)] = 0;
   return true;
 }
 
 bool TRecord::SetValueAt(int index, AnsiString&& value) {
   if (index < 0 || index >= count_) return false;
   values_[static_cast<size_t>(index)] = std::move(value);
+  atDefault_[static_cast<size_t>(index)] = 0;
   return true;
 }
 
-void TRecord::Clear() {
-  for (int i = 0; i < count_; ++i) ResetAt(i);
-}
+void TRecord::Clear() { atDefault_.assign(static_cast<size_t>(count_), 1); }
 
 void TRecord::ResetAt(int index) {
   if (index < 0 || index >= count_) return;
-  const TFieldSetting* setting = schema_->SettingAt(index);
-  if (setting != nullptr)
-    values_[static_cast<size_t>(index)] = setting->Default;
-  else
-    values_[static_cast<size_t>(index)] = AnsiString();
+  atDefault_[static_cast<size_t>(index)] = 1;
 }
 
 }  // namespace UFC

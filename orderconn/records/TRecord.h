@@ -32,7 +32,8 @@ class TRecord {
   bool SetValueAt(int index, AnsiString&& value);
   // The value itself, without a copy; null for an unknown number.
   const AnsiString* ValueAt(int index) const {
-    return index >= 0 && index < count_ ? &values_[static_cast<size_t>(index)] : nullptr;
+    if (index < 0 || index >= count_) return nullptr;
+    return atDefault_[static_cast<size_t>(index)] != 0 ? DefaultAt(index) : &values_[static_cast<size_t>(index)];
   }
   // Every value back to its default.
   void Clear();
@@ -41,8 +42,13 @@ class TRecord {
   const TFieldSchema* Schema() const { return schema_; }
 
  private:
+  const AnsiString* DefaultAt(int index) const;
+
   const TFieldSchema* schema_;
   std::vector<AnsiString> values_;  // one per field, allocated once
+  // 1 where a field reads its default: clearing a record only marks its
+  // fields, and each keeps its buffer for the next value set.
+  std::vector<unsigned char> atDefault_;
   int count_ = 0;
 };
 

@@ -214,6 +214,34 @@ TEST_F(SequencesTest, TodaysCountersAreAttachedOrderFirstNewsLastAfterTheOldDays
                                              "A.U.Replace.NID.Seq.20100305", "A.U.News.ID.Seq.20100305"}));
 }
 
+TEST_F(SequencesTest, DaysThatLeftNothingAreLoggedButNoFileIsMadeForThem) {
+  std::vector<std::string> attached;
+  {
+    coretest::LogLines log;
+    OrderSequences s;
+    s.RemoveOldOrderSequences("A.U", kMarch5);
+    for (const std::string& line : log.Lines())
+      if (line.find(" Attach shm[") != std::string::npos) attached.push_back(line);
+  }
+  EXPECT_EQ(attached.size(), 36u);
+  EXPECT_FALSE(Exists("Persistent")) << "nothing was there to remove";
+
+  // A day whose first counter is held elsewhere keeps all six; the other
+  // days' files still go.
+  OrderSequences holder;
+  holder.OpenOrderSequences("A.U", 1, 0, OrderSequences::Day{2010, 2, 27});
+  {
+    OrderSequences other;
+    other.OpenOrderSequences("A.U", 1, 0, OrderSequences::Day{2010, 3, 1});
+  }
+  OrderSequences s;
+  s.RemoveOldOrderSequences("A.U", kMarch5);
+  for (int i = 0; i < OrderSequences::kCounters; ++i) {
+    EXPECT_TRUE(Exists(CounterFile(i, "A.U", "20100227"))) << i;
+    EXPECT_FALSE(Exists(CounterFile(i, "A.U", "20100301"))) << i;
+  }
+}
+
 TEST_F(SequencesTest, CalendarDaysCrossMonthsLeapDaysAndDaylightSaving) {
   struct Case {
     OrderSequences::Day from;

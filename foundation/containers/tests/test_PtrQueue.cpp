@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 using UFC::PtrQueue;
 
@@ -77,6 +79,27 @@ TEST(PtrQueue, PopOnAnEmptyQueueTimesOutWithNull) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->name, "A");
   delete item;
+}
+
+// A consumer asked to stop is not left waiting out its time-out; what is
+// queued still comes out, and after Resume an empty queue waits again.
+TEST(PtrQueue, AnInterruptEndsAPopsWaitUntilResume) {
+  PtrQueue<Item> q(4);
+  const auto start = std::chrono::steady_clock::now();
+  std::thread waiter([&] { EXPECT_EQ(q.Pop(60), nullptr); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // most likely waiting by now; either way it must end
+  q.Interrupt();
+  waiter.join();
+  EXPECT_EQ(q.Pop(60), nullptr);  // still interrupted: no wait at all
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  q.PutBack(new Item("A"));
+  Item* item = q.Pop(60);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->name, "A");
+  delete item;
+  q.Resume();
+  EXPECT_EQ(q.Pop(1), nullptr);  // waits its second again
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 }
 
 TEST(PtrQueue, DestroyingOrClearingDestroysWhatIsHeld) {

@@ -166,6 +166,44 @@ TEST_F(LogTest, BufferedLogAppendsAndReceivesLogLines) {
   EXPECT_THROW(BufferedLog((dir_ + "/no/such/dir.log").c_str(), 64, 1), FileException);
 }
 
+TEST_F(LogTest, MessagesAroundTheLineBufferSizeAreWrittenWhole) {
+  // 12275 characters and the time fill the 12288-byte buffer with the
+  // terminator; one more is formatted again into a larger buffer.
+  for (const size_t length : {12274u, 12275u, 12276u, 12277u}) {
+    const std::string message(length, 'w');
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(WriteLog("%s", message.c_str()), static_cast<int>(length));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(capture_.lines.empty());
+    EXPECT_EQ(capture_.lines.back().substr(12), message) << length;
+    EXPECT_EQ(out.size(), length + 13) << length;
+    EXPECT_EQ(out.substr(12), message + "\n") << length;
+  }
+}
+
+TEST_F(LogTest, ALogLineSendsTheEchoedDebugLinesBeforeItOutAtOnce) {
+  // Debug lines may wait in the standard output's buffer; a line of WriteLog
+  // goes to the descriptor at once, after them. Read without any flush here.
+  const std::string path = dir_ + "/echo";
+  std::fflush(stdout);
+  const int saved = ::dup(1);
+  FILE* file = std::fopen(path.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  ::dup2(::fileno(file), 1);
+  EnableDebugLog(1);
+  WriteDebugLog(" first %d", 1);
+  WriteDebugLog(" second %d", 2);
+  WriteLog(" third");
+  const std::string seen = ReadFile(path);
+  std::fflush(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::fclose(file);
+  EXPECT_TRUE(std::regex_match(seen, std::regex(R"(\d\d:\d\d:\d\d\.\d{3} first 1\n\d\d:\d\d:\d\d\.\d{3} second 2\n)"
+                                                R"(\d\d:\d\d:\d\d\.\d{3} third\n)")))
+      << seen;
+}
+
 // A log file named by a caller: a link is never followed (a truncating open
 // would empty its target), and a FIFO or device is refused without waiting.
 TEST_F(LogTest, ALogOnALinkAFifoOrADeviceIsRefusedAndTheLinkedFileKeepsItsBytes) {

@@ -8,6 +8,8 @@
 
 #include "foundation/tree/CompressedData.h"
 #include "foundation/io/Exception.h"
+#include "foundation/log/Log.h"
+#include "foundation/log/LogObject.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/io/MemoryStream.h"
 #include "foundation/tree/tests/WireBytes.h"
@@ -702,4 +704,212 @@ TEST(MTreeDecoded, EncodedSizeIsWhatWriteToWrites) {
   EXPECT_EQ(static_cast<int>(Encode(t).size()), t.EncodedSize());
   t.Add(new MNode("Z", MNode::kCompressed, 3, "abc"));
   EXPECT_EQ(-1, t.EncodedSize());
+}
+
+TEST(MTreeNodes, PutByNameIsAddOfANewNode) {
+  // Each step applied as Put on one tree and as Add of a new node on another.
+  struct Step {
+    const char* name;
+    int kind;  // 0 int, 1 double, 2 text
+    int i;
+    double d;
+    const char* text;
+  };
+  const std::vector<Step> steps = {
+      {"A", 0, 1, 0, nullptr},      {"B", 2, 0, 0, "bee"},     {"A", 2, 0, 0, "now text"},
+      {"C", 1, 0, 2.5, nullptr},    {"B", 0, 7, 0, nullptr},   {"", 2, 0, 0, "empty name"},
+      {"D", 2, 0, 0, nullptr},      {"C", 2, 0, 0, ""},        {"A", 1, 0, -1.25, nullptr},
+      {"E", 2, 0, 0, "a longer text than the one before"}, {"E", 2, 0, 0, "short"},
+  };
+  const Bytes decoded = [] {
+    MTree t;
+    t.Add(new MNode("B", "from the wire"));
+    t.AddInt("Z", 26);
+    return Encode(t);
+  }();
+  MTree put;
+  MTree added;
+  for (MTree* t : {&put, &added}) {
+    MemoryStream s = wire::Stream(decoded);
+    t->ReadFrom(s);  // nodes that live in the decode block are replaced too
+  }
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case 0:
+        put.PutInt(step.name, step.i);
+        added.Add(new MNode(step.name, step.i));
+        break;
+      case 1:
+        put.PutDouble(step.name, step.d);
+        added.Add(new MNode(step.name, step.d));
+        break;
+      default:
+        put.PutString(step.name, step.text);
+        added.Add(new MNode(step.name, step.text));
+        break;
+    }
+    ASSERT_EQ(Hex(Encode(added)), Hex(Encode(put))) << step.name;
+  }
+  AnsiString text;
+  ASSERT_EQ(1, put.GetString("D", text));
+  EXPECT_TRUE(text.IsEmpty()) << "a null text is the empty text";
+  EXPECT_EQ(put.Find(AnsiString()), put.Find(static_cast<const char*>(nullptr)));
+  EXPECT_EQ(put.Find(AnsiString("E")), put.Find("E"));
+  EXPECT_EQ(nullptr, put.Find("e"));
+
+  // A node's own text put back under its name.
+  put.PutString("E", static_cast<const char*>(put.Find("E")->Value()));
+  ASSERT_EQ(1, put.GetString("E", text));
+  EXPECT_STREQ("short", text.c_str());
+
+  // A name is cut where a string would cut it.
+  const std::string longName(70000, 'n');
+  put.PutInt(longName.c_str(), 5);
+  EXPECT_EQ(5, IntOf(put, std::string(AnsiString::kMaxLength, 'n').c_str()));
+  EXPECT_EQ(put.Find(AnsiString(longName.c_str())), put.Find(longName.c_str()));
+}
+
+TEST(MTreeDecoded, TreesDecodedOneAfterAnotherKeepTheirOwnValues) {
+  // Blocks freed by one tree are taken by the next decode: each tree must
+  // still read only its own bytes, whatever the sizes before it.
+  auto make = [](int nodes, const std::string& text) {
+    MTree t;
+    for (int i = 0; i < nodes; ++i) t.Add(new MNode(AnsiString(i), (text + std::to_string(i)).c_str()));
+    return Encode(t);
+  };
+  const std::vector<Bytes> frames = {make(20, "first"), make(2, "x"), make(40, "a much longer value "),
+                                     make(20, "again"), make(1, "")};
+  std::vector<std::unique_ptr<MTree>> alive;
+  for (int round = 0; round < 3; ++round) {
+    for (size_t f = 0; f < frames.size(); ++f) {
+      auto t = std::make_unique<MTree>();
+      MemoryStream s = wire::Stream(frames[f]);
+      t->ReadFrom(s);
+      ASSERT_EQ(Hex(frames[f]), Hex(Encode(*t))) << "round " << round << " frame " << f;
+      if (round == 1) alive.push_back(std::move(t));  // several decoded trees at once
+    }
+  }
+  for (size_t f = 0; f < alive.size(); ++f) EXPECT_EQ(Hex(frames[f]), Hex(Encode(*alive[f]))) << f;
+
+  // A decoded tree grown well past its decoded size, cleared and decoded again.
+  MTree grown;
+  MemoryStream first = wire::Stream(frames[1]);
+  grown.ReadFrom(first);
+  for (int i = 100; i < 300; ++i) grown.PutInt(AnsiString(i).c_str(), i);
+  EXPECT_EQ(202, grown.Count());
+  EXPECT_EQ(299, IntOf(grown, "299"));
+  AnsiString text;
+  ASSERT_EQ(1, grown.GetString("1", text));
+  EXPECT_STREQ("x1", text.c_str());
+  grown.Clear();
+  MemoryStream again = wire::Stream(frames[0]);
+  grown.ReadFrom(again);
+  EXPECT_EQ(Hex(frames[0]), Hex(Encode(grown)));
+}
+
+namespace {
+
+// Keeps the log lines written while it is installed.
+class LogLines : public LogObject {
+ public:
+  LogLines() : previous_(SetLogObject(this)) {}
+  ~LogLines() override { SetLogObject(previous_); }
+  void Flush() override {}
+  void Write(const AnsiString& line) override { Write(SafeStr(line), line.Length()); }
+  void Write(const char* line) override { Write(line, static_cast<int>(std::strlen(line))); }
+  void Write(const char* line, int length) override { lines.emplace_back(line + 12, static_cast<size_t>(length - 12)); }
+  std::vector<std::string> lines;  // without the time
+
+ private:
+  LogObject* previous_;
+};
+
+std::string Mixed(size_t n) {
+  std::string s(n, '\0');
+  uint32_t x = 7;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    s[i] = (i / 700) % 2 ? static_cast<char>(x >> 24) : "order filled "[i % 13];
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(CompressedDataBlock, OneCompressorForManyBlocksGivesCompressBytes) {
+  BlockCompressor compressor;
+  for (const size_t n : {0u, 1u, 100u, 5000u, 65535u, 70000u, 0u, 3u}) {
+    const std::string input = Mixed(n);
+    std::unique_ptr<CompressedData> one(CompressedData::Compress(input.data(), static_cast<int>(n)));
+    ASSERT_NE(nullptr, one);
+    ASSERT_TRUE(compressor.Compress(input.data(), static_cast<int>(n))) << n;
+    EXPECT_EQ(Hex(Bytes(one->Data(), one->Data() + one->Size())),
+              Hex(Bytes(compressor.Data(), compressor.Data() + compressor.Size())))
+        << n;
+  }
+  EXPECT_FALSE(compressor.Compress(nullptr, 5));
+  EXPECT_FALSE(compressor.Compress("x", -1));
+}
+
+TEST(CompressedDataBlock, OneInflaterForManyBlocksAnswersAsUncompress) {
+  const std::string text = Mixed(5000);
+  std::unique_ptr<CompressedData> good(CompressedData::Compress(text.data(), static_cast<int>(text.size())));
+  std::unique_ptr<CompressedData> empty(CompressedData::Compress("", 0));
+  ASSERT_NE(nullptr, good);
+  ASSERT_NE(nullptr, empty);
+  const Bytes goodBytes(good->Data(), good->Data() + good->Size());
+  const Bytes emptyBytes(empty->Data(), empty->Data() + empty->Size());
+  Bytes corrupt = goodBytes;
+  corrupt[4] ^= 0xFF;  // the zlib header
+  Bytes flipped = goodBytes;
+  flipped[goodBytes.size() / 2] ^= 0x55;
+  const Bytes truncated(goodBytes.begin(), goodBytes.begin() + static_cast<long>(goodBytes.size() / 2));
+  Bytes trailing = goodBytes;
+  trailing.insert(trailing.end(), {1, 2, 3});
+  const Bytes dictionary = {0, 0, 0, 1, 0x78, 0xBB, 0, 0, 0, 1};  // FDICT set, a valid header check
+  struct Case {
+    const char* what;
+    Bytes block;
+    int capacity;
+  };
+  const std::vector<Case> cases = {
+      {"whole", goodBytes, 131070},     {"exact room", goodBytes, 5000}, {"too little room", goodBytes, 4999},
+      {"no room", goodBytes, 0},        {"empty", emptyBytes, 10},       {"empty, no room", emptyBytes, 0},
+      {"bad header", corrupt, 131070},  {"flipped", flipped, 131070},    {"cut short", truncated, 131070},
+      {"bytes after", trailing, 131070}, {"dictionary", dictionary, 100}, {"prefix only", Bytes{0, 0, 0, 0}, 10},
+      {"whole again", goodBytes, 131070}, {"negative room", goodBytes, -1},
+  };
+  BlockInflater inflater;
+  for (const Case& c : cases) {
+    std::vector<char> viaCopy(static_cast<size_t>(c.capacity > 0 ? c.capacity : 1), 'x');
+    std::vector<char> viaInflater = viaCopy;
+    int copyLength = c.capacity;
+    int inflaterLength = c.capacity;
+    int copyResult;
+    int inflaterResult;
+    std::vector<std::string> copyLog;
+    std::vector<std::string> inflaterLog;
+    {
+      LogLines log;
+      const CompressedData block(static_cast<int>(c.block.size()), c.block.data());
+      copyResult = block.Uncompress(viaCopy.data(), copyLength);
+      copyLog = log.lines;
+    }
+    {
+      LogLines log;
+      inflaterResult = inflater.Uncompress(c.block.data(), static_cast<int>(c.block.size()), viaInflater.data(), inflaterLength);
+      inflaterLog = log.lines;
+    }
+    EXPECT_EQ(copyResult, inflaterResult) << c.what;
+    EXPECT_EQ(copyLength, inflaterLength) << c.what;
+    EXPECT_EQ(copyLog, inflaterLog) << c.what;
+    if (copyResult == 1) {
+      EXPECT_EQ(std::string(viaCopy.data(), static_cast<size_t>(copyLength)),
+                std::string(viaInflater.data(), static_cast<size_t>(inflaterLength)))
+          << c.what;
+    }
+  }
+  int length = 10;
+  EXPECT_EQ(0, inflater.Uncompress(nullptr, 10, nullptr, length));
+  EXPECT_EQ(0, length);
 }

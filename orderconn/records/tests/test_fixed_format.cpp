@@ -33,6 +33,65 @@ TEST(FixedFormat, FormatIntPadsAndKeepsTheSign) {
   }
 }
 
+TEST(FixedFormat, IntFitsWhenFormatIntIsNoWiderThanTheField) {
+  const char* const values[] = {"", "0", "9", "10", "-1", "-10", "99", "100", "7.9", "  15", "abc", "+8",
+                                "99999999999", "-99999999999", "2147483647", "-2147483648"};
+  for (int width : {-1, 0, 1, 2, 3, 10, 11, 12}) {
+    for (const char* v : values) {
+      const bool fits = width <= 0 || TFixedFormat::FormatInt(v, width).Length() <= width;
+      EXPECT_EQ(TFixedFormat::IntFits(v, width), fits) << v << " width " << width;
+    }
+  }
+}
+
+// A record reused from order to order: after each clear it reads its
+// defaults, and renders as a fresh record given the same values would.
+TEST(FixedFormat, ARecordClearedAndSetAgainRendersAsAFreshOne) {
+  TFixedFormat layout;
+  const std::string ini = "[FixedFormatConfig]\nLineLength=14\n";
+  ASSERT_TRUE(layout.LoadFromBytes(ini.data(), ini.size()));
+  layout.AddField("N", 0, 4, TFieldSetting::kNumeric, "7");
+  layout.AddField("T", 4, 6, TFieldSetting::kText, "dflt");
+  layout.AddField("E", 10, 3, TFieldSetting::kText, "");
+  struct Round {
+    const char* n;  // null: not set this round
+    const char* t;
+    const char* e;
+  };
+  const Round rounds[] = {{"1234", "abcdef", "xyz"}, {nullptr, nullptr, nullptr}, {"5", nullptr, "q"},
+                          {nullptr, "a much longer text", nullptr}, {"", "", ""}, {"98765", "x", nullptr}};
+  UFC::TRenderData reused;
+  ASSERT_TRUE(reused.SetFormat(&layout));
+  for (const Round& r : rounds) {
+    reused.Clear();
+    AnsiString value;
+    for (const char* name : {"N", "T", "E"}) {
+      ASSERT_EQ(reused.Record()->GetValue(name, value), 1);
+      const int index = layout.Schema().IndexOf(name);
+      EXPECT_EQ(Str(value), Str(layout.Schema().DefaultOf(index))) << name << " reads its default once cleared";
+      EXPECT_EQ(Str(*reused.Record()->ValueAt(index)), Str(value));
+    }
+    UFC::TRenderData fresh;
+    ASSERT_TRUE(fresh.SetFormat(&layout));
+    for (UFC::TRenderData* render : {&reused, &fresh}) {
+      if (r.n != nullptr) render->SetValue("N", r.n);
+      if (r.t != nullptr) render->SetValue("T", r.t);
+      if (r.e != nullptr) render->SetValue("E", r.e);
+    }
+    EXPECT_EQ(Str(reused.Render()), Str(fresh.Render())) << (r.t != nullptr ? r.t : "-");
+  }
+
+  // A parser's record starts empty; a field given back its default reads it.
+  UFC::TRecord parsed(&layout.Schema(), false);
+  AnsiString value;
+  ASSERT_EQ(parsed.GetValue("T", value), 1);
+  EXPECT_EQ(Str(value), "");
+  parsed.SetValue("T", "set");
+  parsed.ResetAt(layout.Schema().IndexOf("T"));
+  ASSERT_EQ(parsed.GetValue("T", value), 1);
+  EXPECT_EQ(Str(value), "dflt");
+}
+
 // A small layout: a numeric and a text field, one field past the line end.
 class SmallLayout : public ::testing::Test {
  protected:

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -149,6 +150,49 @@ TEST_F(BusSubscriptionTest, TheTableChangesWhileFramesAreDelivered) {
     for (int n = 0; n < static_cast<int>(recorder_.messages.size()); ++n) EXPECT_EQ(recorder_.messages[n].n, n);
     return 0;
   });
+}
+
+// Subscribers come and go between frames of one subject: each frame goes to
+// the newest subscriber that matches it at the time, never to one the frame
+// before was found for.
+TEST_F(BusSubscriptionTest, EachFrameOfOneSubjectFindsTheSubscribersOfItsTime) {
+  Recorder older, newer;
+  UFC::MSubscriber first("first", "S", "o"), second("second", "S", "all");
+  first.SetListener(&older);
+  second.SetListener(&newer);
+  app_->Subscribe(&first);
+  ConnectAndAck();
+  const auto send = [&](int n) {
+    UFC::MTree tree;
+    broker_.SendData("S", "o", *MakeTree(tree, n));
+  };
+  const auto got = [](Recorder& r, int n) {
+    return r.WaitFor([&] { return !r.messages.empty() && r.messages.back().n == n; });
+  };
+  send(1);
+  ASSERT_TRUE(got(older, 1));
+  app_->Subscribe(&second);
+  send(2);
+  ASSERT_TRUE(got(newer, 2));
+  app_->Unsubscribe(&second);
+  send(3);
+  ASSERT_TRUE(got(older, 3));
+  app_->Unsubscribe(&first);
+  {
+    LogCapture log;
+    send(4);  // finds nobody
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (log.Count(" Can't find the subscriber[S.o].") == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(log.Count(" Can't find the subscriber[S.o]."), 1);
+  }
+  auto third = Subscribe("S", "o");
+  send(5);
+  ASSERT_TRUE(recorder_.WaitFor([&] { return !recorder_.messages.empty(); }));
+  EXPECT_EQ(recorder_.Locked([&] { return recorder_.messages.front().n; }), 5);
+  EXPECT_EQ(older.Locked([&] { return older.messages.size(); }), 2u);
+  EXPECT_EQ(newer.Locked([&] { return newer.messages.size(); }), 1u);
+  app_->Unsubscribe(third.get());
 }
 
 // The client's own end of its connection to the broker at port.
