@@ -47,6 +47,13 @@ std::vector<unsigned char> Encode(FerkHeader& message) {
   return {stream.Data(), stream.Data() + stream.Size()};
 }
 
+bool IsStillConnected(int fd) {
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  return getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+         (info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT);
+}
+
 std::string Key(const AnsiString& text) { return std::string(UFC::SafeStr(text), static_cast<size_t>(text.Length())); }
 
 // Reads a name of a data frame's body in place, accepting what
@@ -184,12 +191,15 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
     // client's frame does not wait for a flood's share of the turn.
     heavy_.assign(polled, 0);
     for (size_t i = 0; i < polled; ++i) heavy_[i] = peers_[i]->heavy ? 1 : 0;
+    reached_.assign(polled, 0);
     for (const char heavy : {0, 1}) {
       for (size_t k = 0; k < polled && !fedCongested_; ++k) {
         const size_t i = (first + k) % polled;
         QarnPeer& peer = *peers_[i];
         const short events = fds[i + 1].revents;
-        if (heavy_[i] != heavy || peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if (heavy_[i] != heavy) continue;
+        reached_[i] = 1;
+        if (peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         if (peer.waitingFor > 0 || peer.held) {
           if (events & (POLLHUP | POLLERR)) Drop(peer, "it closed the connection");  // hung up while it waited
           continue;
@@ -204,6 +214,9 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
       }
       if (heavy == 0) FlushClients(true);
     }
+    // Those a cut turn left unread with bytes waiting are not stalling: the broker is behind, not they.
+    for (size_t i = 0; i < polled; ++i)
+      if (!reached_[i] && (fds[i + 1].revents & POLLIN)) peers_[i]->Progressed(Clock::now());
     if (fds[0].revents & POLLIN) Accept();
   }
   now = Clock::now();
@@ -216,6 +229,7 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
 }
 
 void QarnBroker::FinishTurn() {
+  LogUnloggedRefusals();
   DropStalled();
   // Clients with little waiting first, so that a quiet client's frame does
   // not wait behind a flood's bytes; and no client's write takes the turn long.
@@ -281,7 +295,10 @@ bool QarnBroker::MayConnect(int fd, const sockaddr_in& address) {
   const auto client = TcpEndpoint::From(reinterpret_cast<const sockaddr*>(&address), sizeof address);
   const bool named = getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0;
   const auto server = TcpEndpoint::From(reinterpret_cast<const sockaddr*>(&local), length);
-  const std::optional<uid_t> found = named && client && server ? owners_.Find(*client, *server) : std::nullopt;
+  std::optional<uid_t> found = named && client && server ? owners_.Find(*client, *server) : std::nullopt;
+  // Asked after the lookup: a connection reset before it may have left its
+  // address pair to a later connection, of somebody else, which was found.
+  if (found && !IsStillConnected(fd)) found.reset();
   const uid_t owner = found.value_or(0);
   if (found && (owner == uid_ || owner == 0)) return true;
   char text[INET_ADDRSTRLEN] = {};
@@ -297,7 +314,7 @@ void QarnBroker::LogRefusal(std::string line) {
   // A few lines per 10 seconds, the rest counted into the next line: a storm
   // of refused connections cannot fill the log.
   const auto now = Clock::now();
-  if (now - refusalLogWindow_ >= std::chrono::seconds(10)) {
+  if (now - refusalLogWindow_ >= options_.refusalLogWindow) {
     refusalLogWindow_ = now;
     refusalsLogged_ = 0;
   }
@@ -309,6 +326,18 @@ void QarnBroker::LogRefusal(std::string line) {
   if (refusalsUnlogged_ > 0) line += " (" + std::to_string(refusalsUnlogged_) + " more refused without a line)";
   refusalsUnlogged_ = 0;
   WriteLog("%s", line.c_str());
+}
+
+void QarnBroker::LogUnloggedRefusals() {
+  // Once the window is over, even when no further refusal comes to carry them.
+  if (refusalsUnlogged_ == 0) return;
+  const auto now = Clock::now();
+  if (now - refusalLogWindow_ < options_.refusalLogWindow) return;
+  WriteLog(" Qarn refused %llu more connections without a line.",
+           static_cast<unsigned long long>(refusalsUnlogged_));
+  refusalLogWindow_ = now;
+  refusalsLogged_ = 1;
+  refusalsUnlogged_ = 0;
 }
 
 bool QarnBroker::Shed(int error) {

@@ -35,6 +35,9 @@ struct QarnOptions {
   // so that stalled senders cannot keep the memory above from the others
   // (a quarter of it, while others wait for that memory).
   std::chrono::milliseconds stallLimit{3000};
+  // Refused connections get at most 5 log lines in this long; those beyond
+  // are counted into one line when it ends.
+  std::chrono::milliseconds refusalLogWindow{10000};
   size_t maxRegistrations = 16384;        // distinct (subject, object) pairs of one client
   size_t maxRegistrationBytes = 1048576;  // their subjects and objects together
 };
@@ -96,6 +99,7 @@ class QarnBroker {
   void Accept();
   bool MayConnect(int fd, const sockaddr_in& address);
   void LogRefusal(std::string line);
+  void LogUnloggedRefusals();
   bool Shed(int error);
   void ReadFrom(QarnPeer& peer);
   // Writes to the clients with at most a read's worth waiting, or to the others.
@@ -130,6 +134,7 @@ class QarnBroker {
   std::deque<QarnPeer*> waiting_;      // for room for a large frame, first come first served
   std::vector<unsigned char> routed_;  // the small frame being routed, with its sender set
   std::vector<char> heavy_;            // of the clients polled this turn: read last
+  std::vector<char> reached_;          // of the clients polled this turn: their turn to be read came
   uint64_t turns_ = 0;
   bool fedCongested_ = false;  // this turn routed a frame to a client far behind
   Clock::time_point nextPing_;

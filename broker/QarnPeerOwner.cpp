@@ -45,6 +45,21 @@ bool ParseEndpoint(std::string_view text, TcpEndpoint& out) {
   return true;
 }
 
+// An end of the socket that the kernel described, in its own family.
+std::optional<TcpEndpoint> DescribedEnd(uint8_t family, const __be32 (&address)[4], __be16 port) {
+  TcpEndpoint out;
+  if (family == AF_INET) {
+    std::memcpy(out.address.data(), kV4Mapped, sizeof kV4Mapped);
+    std::memcpy(out.address.data() + 12, address, 4);
+  } else if (family == AF_INET6) {
+    std::memcpy(out.address.data(), address, 16);
+  } else {
+    return std::nullopt;
+  }
+  out.port = ntohs(port);
+  return out;
+}
+
 template <class Number>
 bool ParseDecimal(std::string_view text, Number& out) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -147,6 +162,11 @@ QarnPeerOwner::NetlinkAnswer QarnPeerOwner::ByNetlink(const TcpEndpoint& client,
         return answer;
       const auto* diag = static_cast<const inet_diag_msg*>(NLMSG_DATA(header));
       netlinkFound_ = answer.answered = true;
+      // Without such a connection the kernel describes a listener on the
+      // client's address, if there is one: only the very pair asked for counts.
+      if (DescribedEnd(diag->idiag_family, diag->id.idiag_src, diag->id.idiag_sport) != client ||
+          DescribedEnd(diag->idiag_family, diag->id.idiag_dst, diag->id.idiag_dport) != server)
+        return answer;
       // No inode: closed or in time-wait, held by no process.
       if (diag->idiag_inode != 0) answer.owner = diag->idiag_uid;
       return answer;

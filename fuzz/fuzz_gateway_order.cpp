@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   gateway::ReceivedOrder order = trading.Decode(message);
-  const auto answers = trading.Answer(order, gateway::OrderDirectives::Parse(directives), (data[0] & 0x40) != 0);
+  const gateway::AccountState account = (data[0] & 0x40)   ? gateway::AccountState::kLocked
+                                         : (data[0] & 0x20) ? gateway::AccountState::kNoSession
+                                                            : gateway::AccountState::kOpen;
+  const auto answers = trading.Answer(order, gateway::OrderDirectives::Parse(directives), account);
   for (const auto& a : answers) trading.Remember(a);
   gateway::RecoverQuery query;
   query.user = "FZ";

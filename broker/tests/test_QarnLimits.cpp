@@ -1,20 +1,28 @@
 // The broker driven turn by turn in this thread, its clients on socket
-// pairs: who receives what, and how much unfinished input it holds.
+// pairs (on loopback where whom it takes is the question): who receives
+// what, and how much unfinished input it holds.
 #include "broker/QarnBroker.h"
 #include "broker/tests/RawFrames.h"
 #include "foundation/bus/FerkHeader.h"
+#include "testing/fakebroker/BusTestSupport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using rawbus::Bytes;
@@ -329,6 +337,236 @@ TEST_F(QarnLimitsTest, WaitingForRoomDoesNotCountAsBeingHeard) {
   EXPECT_EQ(holder.closed, 1);
   EXPECT_TRUE(subscriber.subjects.empty());
   EXPECT_EQ(broker_->Clients(), 1u);
+}
+
+// The stall limit counts from a client's last byte, not from the start of its
+// frame: a small frame sent a byte at a time over longer than the whole limit,
+// and a frame holding room sent in pieces while another waits for that room,
+// each piece well within a quarter of the limit, both arrive, and so does the
+// waiting frame after them.
+TEST_F(QarnLimitsTest, SlowButSteadySendersAreNotStalled) {
+  qarn::QarnOptions options;
+  options.maxPendingInput = 1;  // raised to one largest frame
+  options.stallLimit = std::chrono::seconds(4);
+  options.pingInterval = options.pingTimeout = std::chrono::hours(1);
+  Make(options);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"BIG", "all"}, {"SMALL", "all"}}));
+  End& trickler = Add("TRICKLE");
+  End& holder = Add("HOLDER");
+  End& waiter = Add("WAITER");
+  Settle();
+  const Bytes small = Small("SMALL", "o", 1);
+  const Bytes held = rawbus::DataOfSize("BIG", 70000, 2);  // above one read: it holds room
+  Queue(holder, Bytes(held.begin(), held.begin() + 66000));
+  Settle();
+  Queue(waiter, rawbus::DataOfSize("BIG", 1000000, 3));  // beside it, more than the room left
+  Settle();
+  constexpr size_t kSteps = 45;  // 100 ms apart: longer than the limit in all
+  ASSERT_GT(small.size(), kSteps);
+  for (size_t step = 0; step < kSteps; ++step) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Queue(trickler, Bytes(1, small[step]));
+    Queue(holder, Bytes(held.begin() + 66000 + static_cast<std::ptrdiff_t>(step * 50),
+                        held.begin() + 66000 + static_cast<std::ptrdiff_t>(step * 50 + 50)));
+    Settle();
+  }
+  EXPECT_TRUE(subscriber.subjects.empty());
+  Queue(trickler, Bytes(small.begin() + kSteps, small.end()));
+  Queue(holder, Bytes(held.begin() + 66000 + kSteps * 50, held.end()));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (subscriber.subjects.size() < 3 && trickler.closed + holder.closed + waiter.closed == 0 &&
+         std::chrono::steady_clock::now() < until)
+    Settle();
+  EXPECT_EQ(trickler.closed + holder.closed + waiter.closed, 0);
+  std::multiset<std::string> got(subscriber.subjects.begin(), subscriber.subjects.end());
+  EXPECT_EQ(got, (std::multiset<std::string>{"BIG", "BIG", "SMALL"}));
+}
+
+// A client holding room whose bytes wait in its socket is not stalled while
+// the broker, feeding a subscriber far behind, cuts its turns short before
+// reaching it: it is the broker that is behind. Here publishers to that
+// subscriber come before a steady sender of a large frame in every turn,
+// while another frame waits for room.
+TEST_F(QarnLimitsTest, ASenderLeftUnreadByShortTurnsIsNotStalled) {
+  qarn::QarnOptions options;
+  options.maxBacklog = 1u << 20;  // far behind: more than half of it
+  options.maxPendingInput = 1;    // raised to one largest frame
+  options.stallLimit = std::chrono::milliseconds(400);
+  options.pingInterval = options.pingTimeout = std::chrono::hours(1);
+  Make(options);
+  End& behind = Add("BEHIND");
+  Queue(behind, rawbus::Regist({{"FEED", "all"}}));
+  End& taker = Add("TAKER");
+  Queue(taker, rawbus::Regist({{"BIG", "all"}}));
+  End& primer = Add("PRIMER");
+  End& waiter = Add("WAITER");
+  std::vector<End*> feeders;
+  for (int i = 0; i < 9; ++i) feeders.push_back(&Add("FEED" + std::to_string(i)));
+  End& steady = Add("STEADY");  // last: the feeders come before it in most turns
+  Settle();
+  // The subscriber takes a megabyte, then stops reading while more comes: far
+  // behind and still draining, it holds its publishers back and cuts turns short.
+  const Bytes feed = rawbus::DataOfSize("FEED", 60000, 0);
+  for (int i = 0; i < 17; ++i) Queue(primer, feed);
+  Settle();
+  for (int i = 0; i < 14; ++i) Queue(primer, feed);
+  const Bytes big = rawbus::DataOfSize("BIG", 600000, 1);
+  size_t steadySent = 0;
+  auto turn = [&] {
+    // The steady sender always has bytes on their way.
+    if (steady.out.empty() && steadySent < 500000) {
+      Queue(steady, Bytes(big.begin() + static_cast<std::ptrdiff_t>(steadySent),
+                          big.begin() + static_cast<std::ptrdiff_t>(steadySent + 2000)));
+      steadySent += 2000;
+    }
+    for (auto& e : ends_) e->Write();
+    broker_->Turn(std::chrono::milliseconds(0));
+    for (auto& e : ends_)
+      if (e.get() != &behind) e->Read();
+  };
+  for (int i = 0; i < 30; ++i) turn();  // the steady sender holds room, the primer is held back
+  Queue(waiter, rawbus::DataOfSize("BIG", 600000, 2));  // no room for it beside the steady one
+  for (int i = 0; i < 3; ++i) turn();
+  for (End* feeder : feeders) Queue(*feeder, Small("FEED", "o", 3));
+  // Each turn reads up to the first feeder not yet held back and stops there;
+  // time passes as on a busy machine.
+  for (int i = 0; i < 20 && steady.closed == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    turn();
+  }
+  EXPECT_EQ(steady.closed, 0);
+  Queue(steady, Bytes(big.begin() + static_cast<std::ptrdiff_t>(steadySent), big.end()));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (taker.subjects.size() < 2 && steady.closed == 0 && std::chrono::steady_clock::now() < until) {
+    for (auto& e : ends_) e->Write();
+    broker_->Turn(std::chrono::milliseconds(1));
+    for (auto& e : ends_) e->Read();
+  }
+  EXPECT_EQ(steady.closed, 0);
+  EXPECT_EQ(waiter.closed, 0);
+  EXPECT_EQ(taker.subjects, (std::vector<std::string>{"BIG", "BIG"}));
+}
+
+// A connection of another user that was reset before the broker took it is
+// not taken for a later connection of ours that got the same address pair:
+// what the other user sent before the reset reaches nobody.
+TEST_F(QarnLimitsTest, AResetConnectionIsNotTakenForALaterOneWithItsAddresses) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a client of another user needs root";
+  qarn::QarnOptions options;
+  options.port = 0;
+  Make(options);
+  ASSERT_EQ(broker_->Listen(), qarn::QarnBroker::ListenResult::kListening);
+  End& subscriber = Add("SUB");
+  Queue(subscriber, rawbus::Regist({{"FORGED", "all"}, {"OURS", "all"}}));
+  Settle();
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(static_cast<uint16_t>(broker_->Port()));
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  Bytes intrusion = rawbus::Hello("INTRUDER");
+  const Bytes forged = rawbus::Data("FORGED", "o", UFC::MTree());
+  intrusion.insert(intrusion.end(), forged.begin(), forged.end());
+  int ports[2];
+  ASSERT_EQ(pipe2(ports, O_CLOEXEC), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // System calls only: connect, send, reset, tell the port.
+    uint16_t port = 0;
+    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const int one = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      sockaddr_in local{};
+      socklen_t length = sizeof local;
+      if (connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0 &&
+          send(fd, intrusion.data(), intrusion.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(intrusion.size()) &&
+          getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(fd);
+        port = local.sin_port;
+      }
+    }
+    (void)!write(ports[1], &port, sizeof port);
+    _exit(0);
+  }
+  uint16_t port = 0;
+  const bool told = read(ports[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
+  waitpid(child, nullptr, 0);
+  close(ports[0]);
+  close(ports[1]);
+  if (!told || port == 0) GTEST_SKIP() << "could not become uid 65534 and connect";
+  // Ours, from the very same address and port.
+  const int ours = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  setsockopt(ours, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = port;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Another test's connection may take the freed port first on a busy machine.
+  if (bind(ours, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(ours, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+    const int error = errno;
+    close(ours);
+    if (error == EADDRINUSE || error == EADDRNOTAVAIL) GTEST_SKIP() << "the port was taken meanwhile: " << std::strerror(error);
+    FAIL() << std::strerror(error);
+  }
+  Bytes mine = rawbus::Hello("OURS");
+  const Bytes data = Small("OURS", "o", 1);
+  mine.insert(mine.end(), data.begin(), data.end());
+  ASSERT_EQ(send(ours, mine.data(), mine.size(), MSG_NOSIGNAL), static_cast<ssize_t>(mine.size()));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (subscriber.subjects.empty() && std::chrono::steady_clock::now() < until) {
+    broker_->Turn(std::chrono::milliseconds(10));
+    subscriber.Read();
+  }
+  for (int i = 0; i < 20; ++i) {
+    broker_->Turn(std::chrono::milliseconds(1));
+    subscriber.Read();
+  }
+  EXPECT_EQ(subscriber.subjects, (std::vector<std::string>{"OURS"}));
+  close(ours);
+}
+
+// Connections refused beyond the log's few lines are counted in one line once
+// the window is over, though no further refusal comes to carry the count.
+// Here their clients close before the broker looks: no owner can be found.
+TEST_F(QarnLimitsTest, RefusalsBeyondTheLogLinesAreCountedWhenTheWindowEnds) {
+  qarn::QarnOptions options;
+  options.port = 0;
+  options.refusalLogWindow = std::chrono::milliseconds(300);
+  Make(options);
+  ASSERT_EQ(broker_->Listen(), qarn::QarnBroker::ListenResult::kListening);
+  bustest::LogCapture capture;
+  constexpr int kRefused = 8;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(broker_->Port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < kRefused; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+  const std::regex single(R"(Qarn refused a connection from 127\.0\.0\.1:\d+: the owner of its socket cannot be found\.)");
+  const std::regex counted(R"(Qarn refused (\d+) more connections without a line\.)");
+  int singles = 0, inCount = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (size_t seen = 0; singles + inCount < kRefused && std::chrono::steady_clock::now() < until;) {
+    broker_->Turn(std::chrono::milliseconds(10));
+    const std::vector<std::string> lines = capture.Lines();
+    for (; seen < lines.size(); ++seen) {
+      std::smatch match;
+      if (std::regex_search(lines[seen], single)) ++singles;
+      if (std::regex_search(lines[seen], match, counted)) inCount += std::stoi(match[1]);
+    }
+  }
+  EXPECT_EQ(singles, 5);
+  EXPECT_EQ(inCount, kRefused - 5);
+  EXPECT_EQ(broker_->Clients(), 0u);
 }
 
 // A connection that has not sent its connect message cannot take the room

@@ -111,11 +111,22 @@ class Listener {
   }
   bool Listening() const { return port_ != 0; }
 
-  // A client socket connected to the listener; -1 on failure.
-  int Connect() const {
-    const int fd = socket(family_, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // A client socket connected to the listener; -1 on failure. An IPv6 socket
+  // reaches an IPv4 listener at the mapped address ::ffff:127.0.0.1.
+  int Connect(int clientFamily = 0) const {
+    const bool mapped = clientFamily == AF_INET6 && family_ == AF_INET;
+    const int fd = socket(mapped ? AF_INET6 : family_, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_storage address = Loopback(port_);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), Length()) == 0) return fd;
+    socklen_t length = Length();
+    if (mapped) {
+      sockaddr_in6 in6{};
+      in6.sin6_family = AF_INET6;
+      in6.sin6_port = htons(port_);
+      inet_pton(AF_INET6, "::ffff:127.0.0.1", &in6.sin6_addr);
+      std::memcpy(&address, &in6, sizeof in6);
+      length = sizeof in6;
+    }
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) return fd;
     if (fd >= 0) close(fd);
     return -1;
   }
@@ -160,8 +171,9 @@ class Listener {
 struct Family {
   const char* name;
   int family;
+  int clientFamily = 0;  // of the client's socket, when not the listener's
 };
-const Family kFamilies[] = {{"IPv4", AF_INET}, {"IPv6", AF_INET6}};
+const Family kFamilies[] = {{"IPv4", AF_INET}, {"IPv6", AF_INET6}, {"IPv4 from an IPv6 socket", AF_INET, AF_INET6}};
 
 // Our own client is ours by both ways; once it has closed, no one's: the
 // kernel keeps its end a while with uid 0, which must not pass for root.
@@ -173,7 +185,7 @@ TEST(QarnPeerOwnerTest, FindsTheOwnerOfALiveClientAndNoneOnceItClosed) {
       ASSERT_EQ(f.family, AF_INET6) << "no IPv4 loopback";
       continue;  // a host without IPv6 loopback
     }
-    const int client = listener.Connect();
+    const int client = listener.Connect(f.clientFamily);
     ASSERT_GE(client, 0);
     TcpEndpoint clientEnd, serverEnd;
     ASSERT_TRUE(listener.Accept(clientEnd, serverEnd));
@@ -187,6 +199,12 @@ TEST(QarnPeerOwnerTest, FindsTheOwnerOfALiveClientAndNoneOnceItClosed) {
     TcpEndpoint elsewhere = clientEnd;
     elsewhere.port = static_cast<uint16_t>(clientEnd.port == 1 ? 2 : 1);
     EXPECT_EQ(owners.Find(elsewhere, serverEnd), std::nullopt);
+    // Nor is a listener on the address asked for, which the kernel offers when
+    // no connection has the pair.
+    const auto listening = owners.ByNetlink(serverEnd, elsewhere);
+    EXPECT_TRUE(listening.answered);
+    EXPECT_EQ(listening.owner, std::nullopt);
+    EXPECT_EQ(owners.Find(serverEnd, elsewhere), std::nullopt);
 
     close(client);
     EXPECT_EQ(owners.Find(clientEnd, serverEnd), std::nullopt);
@@ -211,7 +229,7 @@ TEST(QarnPeerOwnerTest, FindsAnotherUsersClient) {
       char result = 'x';
       int fd = -1;
       if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
-        fd = listener.Connect();
+        fd = listener.Connect(f.clientFamily);
         if (fd >= 0) result = 'c';
       }
       (void)!write(ready[1], &result, 1);
