@@ -460,6 +460,51 @@ void PairLatency(benchmark::State& state) {
 }
 BENCHMARK(PairLatency)->ArgName("flood")->Arg(0)->Arg(1)->Arg(2)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same with NATS and its raw clients: a pair alone (flood 0), and beside
+// a client posting 60 KB messages as fast as its flusher writes them to a
+// subscriber that reads them (flood 1).
+void NatsPairLatency(benchmark::State& state) {
+  bench::ServerProcess* broker = Brokers::Get().Nats();
+  if (broker == nullptr) return state.SkipWithError("nats-server is not running");
+  peers::Nats a(broker->Port(), ""), b(broker->Port(), "PAIR");
+  if (!a.Ok() || !b.Ok()) return state.SkipWithError("nats-server: a client could not connect");
+  const std::string message = peers::Nats::Pub("PAIR", std::string(static_cast<size_t>(SmallFrameBytes() - 20), 'p'));
+  Settle([&] { a.Write(message); }, [&] { return b.Received().Value() > 0; });
+  std::unique_ptr<peers::Nats> floodSubscriber, flooder;
+  std::thread floodThread;
+  std::atomic<bool> stop{false};
+  if (state.range(0) == 1) {
+    floodSubscriber = std::make_unique<peers::Nats>(broker->Port(), "FLOOD");
+    flooder = std::make_unique<peers::Nats>(broker->Port(), "");
+    const std::string large = peers::Nats::Pub("FLOOD", std::string(60000, 'f'));
+    floodThread = std::thread([&, large] {
+      while (!stop) flooder->Post(large);
+    });
+    floodSubscriber->Received().Wait(1000, std::chrono::seconds(30));  // in full flow
+  }
+  const long floodBefore = floodSubscriber ? floodSubscriber->Received().Value() : 0;
+  const auto start = Clock::now();
+  long expected = b.Received().Value();
+  std::vector<double> micros;
+  for (auto _ : state) {
+    const auto sent = Clock::now();
+    a.Write(message);
+    if (!b.Received().Wait(++expected, std::chrono::seconds(30))) {
+      state.SkipWithError("a message of the pair did not arrive");
+      break;
+    }
+    micros.push_back(bench::MicrosSince(sent));
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  bench::Percentiles(state, micros);
+  if (floodSubscriber) {
+    state.counters["flood_frames/s"] = static_cast<double>(floodSubscriber->Received().Value() - floodBefore) / seconds;
+    stop = true;
+    floodThread.join();
+  }
+}
+BENCHMARK(NatsPairLatency)->ArgName("flood")->Arg(0)->Arg(1)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // How long a connected bus client takes to stop: Stop and then destruction
 // (mode 0), destruction with the pump still running (mode 1), and the
 // destruction of the order connection's transport, a window-marshalled
@@ -539,6 +584,12 @@ void Summary(const bench::Recorder& r) {
                 std::string(mode) == "1" ? "60 KB frames" : "200-byte frames", flooded, idle > 0 ? flooded / idle : 0.0,
                 idle, flooded > 0 ? 2.0 * idle / flooded : 0.0, r.Get(run, "flood_frames/s"));
   }
+  const double natsIdle = r.Get("NatsPairLatency/flood:0/iterations:3000/real_time", "p99_us");
+  const double natsFlooded = r.Get("NatsPairLatency/flood:1/iterations:3000/real_time", "p99_us");
+  if (natsIdle > 0)
+    std::printf("         NATS beside: a pair's p99 %.0f us beside a 60 KB flood, %.2f x its idle %.0f us; flood %.0f frames/s\n",
+                natsFlooded, natsFlooded / natsIdle, natsIdle,
+                r.Get("NatsPairLatency/flood:1/iterations:3000/real_time", "flood_frames/s"));
   const char* stops[] = {"Stop, then destruction", "destruction with the pump running",
                          "the order connection's transport destroyed"};
   for (int mode = 0; mode < 3; ++mode) {

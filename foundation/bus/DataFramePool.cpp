@@ -16,9 +16,13 @@ void DataFramePool::Give(std::vector<DataMessage*>& frames) {
     std::scoped_lock lock(mutex_);
     if (shared_.capacity() == 0) shared_.reserve(kMaxKept);
     for (DataMessage*& frame : frames) {
-      if (kept_.load(std::memory_order_relaxed) >= kMaxKept || frame->Body().Capacity() > kMaxBody) continue;
+      const int bytes = frame->Body().Capacity();
+      if (kept_.load(std::memory_order_relaxed) >= kMaxKept || bytes > kMaxBody ||
+          keptBytes_.load(std::memory_order_relaxed) + bytes > kMaxKeptBytes)
+        continue;
       shared_.push_back(frame);
       kept_.fetch_add(1, std::memory_order_relaxed);
+      keptBytes_.fetch_add(bytes, std::memory_order_relaxed);
       frame = nullptr;
     }
   }
@@ -36,6 +40,7 @@ DataMessage* DataFramePool::Take() {
   DataMessage* frame = local_.back();
   local_.pop_back();
   kept_.fetch_sub(1, std::memory_order_relaxed);
+  keptBytes_.fetch_sub(frame->Body().Capacity(), std::memory_order_relaxed);
   return frame;
 }
 
@@ -44,6 +49,7 @@ void DataFramePool::Keep(DataMessage* frame) {
   try {
     local_.push_back(frame);
     kept_.fetch_add(1, std::memory_order_relaxed);
+    keptBytes_.fetch_add(frame->Body().Capacity(), std::memory_order_relaxed);
   } catch (...) {
     delete frame;
   }

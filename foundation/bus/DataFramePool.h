@@ -11,10 +11,13 @@ class DataMessage;
 // refill. A steady stream then allocates nothing per frame, and no block is
 // freed by another thread than the one that took it from the allocator,
 // which is what makes a producer-consumer pair slow under malloc.
-// Bounded: at most kMaxKept frames, none with a body buffer above kMaxBody.
+// Bounded: at most kMaxKept frames (enough for a full receive queue, so that
+// frames coming back from a long queue are not freed only to be made again),
+// with body buffers of kMaxKeptBytes together, none above kMaxBody.
 class DataFramePool {
  public:
-  static constexpr int kMaxKept = 1024;  // more than one read of 64 KiB holds of small frames
+  static constexpr int kMaxKept = 8192;
+  static constexpr int kMaxKeptBytes = 4 * 1024 * 1024;  // more than one read of 64 KiB holds of small frames
   static constexpr int kMaxBody = 4096;
 
   DataFramePool() = default;
@@ -36,6 +39,7 @@ class DataFramePool {
   std::vector<DataMessage*> shared_;  // guarded by mutex_
   std::vector<DataMessage*> local_;   // receive thread only: taken from shared_ in one go
   std::atomic<int> kept_{0};          // frames in shared_ and local_ together
+  std::atomic<int> keptBytes_{0};     // their body buffers' capacity
 };
 
 }  // namespace UFC

@@ -56,6 +56,26 @@ TEST(DataFramePool, KeepsAtMostItsBoundAndNoLargeBody) {
   // The leak checker sees that every frame turned away was freed.
 }
 
+// Frames of a size the pool takes, but more bytes of them than it keeps.
+TEST(DataFramePool, KeepsNoMoreBodyBytesThanItsBound) {
+  DataFramePool pool;
+  std::vector<DataMessage*> frames;
+  const int each = 1000;  // so many frames of it pass the byte bound well before the count bound
+  for (int i = 0; i < DataFramePool::kMaxKeptBytes / each + 10; ++i) frames.push_back(Frame(each));
+  const size_t given = frames.size();
+  pool.Give(frames);
+  std::vector<DataMessage*> taken;
+  long bytes = 0;
+  while (DataMessage* f = pool.Take()) {
+    bytes += f->Body().Capacity();
+    taken.push_back(f);
+  }
+  EXPECT_LE(bytes, DataFramePool::kMaxKeptBytes);
+  EXPECT_LT(taken.size(), given);
+  EXPECT_GT(taken.size(), 0u);
+  for (DataMessage* f : taken) delete f;
+}
+
 // Frames refilled from a burst of large ones grew their bodies; the pool
 // must not hold on to that memory once the burst has passed.
 TEST(DataFramePool, ABurstOfLargeFramesLeavesNoLargeBodyBehind) {
