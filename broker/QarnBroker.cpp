@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -191,14 +192,12 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
     // client's frame does not wait for a flood's share of the turn.
     heavy_.assign(polled, 0);
     for (size_t i = 0; i < polled; ++i) heavy_[i] = peers_[i]->heavy ? 1 : 0;
-    reached_.assign(polled, 0);
     for (const char heavy : {0, 1}) {
       for (size_t k = 0; k < polled && !fedCongested_; ++k) {
         const size_t i = (first + k) % polled;
         QarnPeer& peer = *peers_[i];
         const short events = fds[i + 1].revents;
         if (heavy_[i] != heavy) continue;
-        reached_[i] = 1;
         if (peer.closing || (events & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         if (peer.waitingFor > 0 || peer.held) {
           if (events & (POLLHUP | POLLERR)) Drop(peer, "it closed the connection");  // hung up while it waited
@@ -214,9 +213,6 @@ bool QarnBroker::Turn(std::chrono::milliseconds maxWait) {
       }
       if (heavy == 0) FlushClients(true);
     }
-    // Those a cut turn left unread with bytes waiting are not stalling: the broker is behind, not they.
-    for (size_t i = 0; i < polled; ++i)
-      if (!reached_[i] && (fds[i + 1].revents & POLLIN)) peers_[i]->Progressed(Clock::now());
     if (fds[0].revents & POLLIN) Accept();
   }
   now = Clock::now();
@@ -675,6 +671,14 @@ void QarnBroker::DropStalled() {
     const auto deadline = peer->LastProgress() + allowed;
     if (now < deadline) {
       nextStallCheck_ = std::min(nextStallCheck_, deadline);
+      continue;
+    }
+    // Bytes of it wait unread (a long turn, or one cut short before it): the
+    // broker is behind, not the client.
+    int unread = 0;
+    if (ioctl(peer->Fd(), FIONREAD, &unread) == 0 && unread > 0) {
+      peer->Progressed(now);
+      nextStallCheck_ = std::min(nextStallCheck_, now + allowed);
       continue;
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(allowed).count();

@@ -134,7 +134,6 @@ class QarnBroker {
   std::deque<QarnPeer*> waiting_;      // for room for a large frame, first come first served
   std::vector<unsigned char> routed_;  // the small frame being routed, with its sender set
   std::vector<char> heavy_;            // of the clients polled this turn: read last
-  std::vector<char> reached_;          // of the clients polled this turn: their turn to be read came
   uint64_t turns_ = 0;
   bool fedCongested_ = false;  // this turn routed a frame to a client far behind
   Clock::time_point nextPing_;

@@ -467,53 +467,50 @@ TEST_F(QarnLimitsTest, AResetConnectionIsNotTakenForALaterOneWithItsAddresses) {
   Bytes intrusion = rawbus::Hello("INTRUDER");
   const Bytes forged = rawbus::Data("FORGED", "o", UFC::MTree());
   intrusion.insert(intrusion.end(), forged.begin(), forged.end());
-  int ports[2];
-  ASSERT_EQ(pipe2(ports, O_CLOEXEC), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // System calls only: connect, send, reset, tell the port.
-    uint16_t port = 0;
-    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
-      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      const int one = 1;
-      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-      sockaddr_in local{};
-      socklen_t length = sizeof local;
-      if (connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0 &&
-          send(fd, intrusion.data(), intrusion.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(intrusion.size()) &&
-          getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0) {
-        const linger reset{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        close(fd);
-        port = local.sin_port;
-      }
-    }
-    (void)!write(ports[1], &port, sizeof port);
-    _exit(0);
-  }
-  uint16_t port = 0;
-  const bool told = read(ports[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
-  waitpid(child, nullptr, 0);
-  close(ports[0]);
-  close(ports[1]);
-  if (!told || port == 0) GTEST_SKIP() << "could not become uid 65534 and connect";
-  // Ours, from the very same address and port.
-  const int ours = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Ours is bound first, so that nobody else takes the address meanwhile; the
+  // other user's shares it (both may reuse it while neither listens).
   const int one = 1;
+  const int ours = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   setsockopt(ours, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in local{};
   local.sin_family = AF_INET;
-  local.sin_port = port;
   local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  // Another test's connection may take the freed port first on a busy machine.
-  if (bind(ours, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      connect(ours, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
-    const int error = errno;
-    close(ours);
-    if (error == EADDRINUSE || error == EADDRNOTAVAIL) GTEST_SKIP() << "the port was taken meanwhile: " << std::strerror(error);
-    FAIL() << std::strerror(error);
+  socklen_t length = sizeof local;
+  ASSERT_EQ(bind(ours, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << std::strerror(errno);
+  ASSERT_EQ(getsockname(ours, reinterpret_cast<sockaddr*>(&local), &length), 0);
+  int done[2];
+  ASSERT_EQ(pipe2(done, O_CLOEXEC), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // System calls only: connect, send, reset.
+    char result = 'x';
+    if (setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0 &&
+          connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0 &&
+          send(fd, intrusion.data(), intrusion.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(intrusion.size())) {
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(fd);
+        result = 'r';
+      }
+    }
+    (void)!write(done[1], &result, 1);
+    _exit(0);
   }
+  char result = 0;
+  const bool told = read(done[0], &result, 1) == 1;
+  waitpid(child, nullptr, 0);
+  close(done[0]);
+  close(done[1]);
+  if (!told || result != 'r') {
+    close(ours);
+    GTEST_SKIP() << "could not become uid 65534 and connect";
+  }
+  // Ours, from the very same address and port.
+  ASSERT_EQ(connect(ours, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0) << std::strerror(errno);
   Bytes mine = rawbus::Hello("OURS");
   const Bytes data = Small("OURS", "o", 1);
   mine.insert(mine.end(), data.begin(), data.end());
