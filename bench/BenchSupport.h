@@ -184,6 +184,27 @@ inline void Percentiles(benchmark::State& state, std::vector<double>& micros) {
   state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
 }
 
+// Times round trips of one tree from a to b, a frame at a time, into p50/p99
+// counters; answers the seconds the loop took.
+template <class NodeA, class NodeB>
+double TimePairRoundTrips(benchmark::State& state, NodeA& a, NodeB& b, const UFC::MTree& tree) {
+  const auto start = Clock::now();
+  long expected = b.Received().Count();
+  std::vector<double> micros;
+  for (auto _ : state) {
+    const auto sent = Clock::now();
+    a.App().Publish("PAIR", "x", tree, 0);
+    if (!b.Received().WaitCountFor(++expected)) {
+      state.SkipWithError("a frame of the pair did not arrive");
+      break;
+    }
+    micros.push_back(MicrosSince(sent));
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  Percentiles(state, micros);
+  return seconds;
+}
+
 // Pumps this thread's messages until pred holds.
 template <class Pred>
 bool PumpUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(30)) {

@@ -227,20 +227,7 @@ void PairLatency(benchmark::State& state) {
     floodSubscriber->Received().WaitCountFor(1000);  // in full flow
   }
   const long floodBefore = flooded ? floodSubscriber->Received().Count() : 0;
-  const auto start = Clock::now();
-  long expected = b.Received().Count();
-  std::vector<double> micros;
-  for (auto _ : state) {
-    const auto sent = Clock::now();
-    a.App().Publish("PAIR", "x", tree, 0);
-    if (!b.Received().WaitCountFor(++expected)) {
-      state.SkipWithError("a frame of the pair did not arrive");
-      break;
-    }
-    micros.push_back(bench::MicrosSince(sent));
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  bench::Percentiles(state, micros);
+  const double seconds = bench::TimePairRoundTrips(state, a, b, tree);
   if (flooded) {
     const double frames = static_cast<double>(floodSubscriber->Received().Count() - floodBefore);
     state.counters["flood_MB_per_s"] = frames * static_cast<double>(flood->FrameBytes()) / seconds / 1e6;

@@ -438,20 +438,7 @@ void PairLatency(benchmark::State& state) {
     floodSubscriber->Received().WaitCountFor(state.range(0) == 1 ? 1000 : 100000);  // in full flow
   }
   const long floodBefore = floodSubscriber ? floodSubscriber->Received().Count() : 0;
-  const auto start = Clock::now();
-  long expected = b.Received().Count();
-  std::vector<double> micros;
-  for (auto _ : state) {
-    const auto sent = Clock::now();
-    a.App().Publish("PAIR", "x", tree, 0);
-    if (!b.Received().WaitCountFor(++expected)) {
-      state.SkipWithError("a frame of the pair did not arrive");
-      break;
-    }
-    micros.push_back(bench::MicrosSince(sent));
-  }
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  bench::Percentiles(state, micros);
+  const double seconds = bench::TimePairRoundTrips(state, a, b, tree);
   if (floodSubscriber)
     state.counters["flood_frames/s"] =
         static_cast<double>(floodSubscriber->Received().Count() - floodBefore) / seconds;

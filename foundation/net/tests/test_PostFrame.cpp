@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <thread>
 #include <vector>
 
@@ -15,18 +14,12 @@
 #include "foundation/net/FrameWriter.h"
 #include "foundation/net/PClientSocket.h"
 #include "foundation/net/tests/LoopbackServer.h"
+#include "foundation/net/tests/ThreadFrames.h"
 
 using namespace UFC;
+using nettest::Frame;
 
 namespace {
-
-// A frame of 8 + n bytes: thread, size, sequence, then n copies of the thread's byte.
-std::vector<uint8_t> Frame(uint8_t thread, uint32_t seq, size_t n) {
-  std::vector<uint8_t> f{thread, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), 0,
-                         static_cast<uint8_t>(seq), static_cast<uint8_t>(seq >> 8), static_cast<uint8_t>(seq >> 16), 0};
-  f.resize(8 + n, thread);
-  return f;
-}
 
 size_t Body(int thread, uint32_t i) { return 20 + (i * 13 + static_cast<uint32_t>(thread)) % 400; }
 
@@ -67,21 +60,7 @@ TEST(PostFrame, PostsAndSendsArriveWholeAndInEachThreadsOrder) {
   for (auto& s : senders) s.join();
   reader.join();
   ASSERT_EQ(total, received.size());
-  std::map<int, uint32_t> next;
-  for (size_t at = 0; at < received.size();) {
-    ASSERT_LE(at + 8, received.size());
-    const uint8_t thread = received[at];
-    const size_t n = received[at + 1] | (received[at + 2] << 8);
-    const uint32_t seq = received[at + 4] | (received[at + 5] << 8) | (received[at + 6] << 16);
-    ASSERT_GE(thread, 1);
-    ASSERT_LE(thread, kThreads);
-    ASSERT_EQ(next[thread], seq) << "thread " << int(thread);
-    ASSERT_LE(at + 8 + n, received.size());
-    for (size_t k = 0; k < n; ++k) ASSERT_EQ(thread, received[at + 8 + k]) << "frame cut at " << at;
-    ++next[thread];
-    at += 8 + n;
-  }
-  for (int t = 1; t <= kThreads; ++t) EXPECT_EQ(kFrames, next[t]);
+  EXPECT_TRUE(nettest::FramesWholeAndInThreadOrder(received, kThreads, kFrames));
 }
 
 // Nothing waits for a later call: a lone frame, and the end of a burst
