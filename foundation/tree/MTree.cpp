@@ -1,5 +1,6 @@
 #include "foundation/tree/MTree.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -52,6 +53,8 @@ struct SpareBlock {
 };
 thread_local SpareBlock t_spare;
 constexpr size_t kMaxSpareBlock = 4096;
+// A tree's first put block; each next one is twice the last, up to a spare's size.
+constexpr size_t kFirstPutBlock = 512;
 
 void* AllocateBlock(size_t size, size_t& allocated) {
   SpareBlock& spare = t_spare;
@@ -176,11 +179,11 @@ MNode* MTree::FindOrAppend(const char* name, int type, int size, const void* byt
     }
     return existing;
   }
-  // The node, its name and its value in one allocation.
+  // The node, its name and its value side by side in a put block.
   const size_t nodeBytes = AlignUp(sizeof(MNode));
   const size_t nameBytes = length > 0 ? static_cast<size_t>(length) + 1 : 0;
   const size_t valueBytes = MNode::HasBuffer(type) ? static_cast<size_t>(size) + 1 : 0;
-  auto* raw = static_cast<unsigned char*>(::operator new(nodeBytes + nameBytes + valueBytes));
+  auto* raw = static_cast<unsigned char*>(PutRoom(nodeBytes + nameBytes + valueBytes));
   char* nameAt = reinterpret_cast<char*>(raw + nodeBytes);
   if (length > 0) {
     std::memcpy(nameAt, name, static_cast<size_t>(length));
@@ -193,7 +196,7 @@ MNode* MTree::FindOrAppend(const char* name, int type, int size, const void* byt
     buffer[size] = 0;
   }
   MNode* node = new (raw) MNode(nameAt, length, hash, type, size, buffer);
-  node->owns_ = MNode::kInChunk;
+  node->owns_ = MNode::kInBlock;
   try {
     Append(node);
   } catch (...) {
@@ -201,6 +204,26 @@ MNode* MTree::FindOrAppend(const char* name, int type, int size, const void* byt
     throw;
   }
   return node;
+}
+
+void* MTree::PutRoom(size_t bytes) {
+  bytes = AlignUp(bytes);
+  if (static_cast<size_t>(putEnd_ - putAt_) < bytes) {
+    const size_t header = AlignUp(sizeof(Block));
+    size_t wanted = putBlockBytes_ == 0 ? kFirstPutBlock : std::min(putBlockBytes_ * 2, kMaxSpareBlock);
+    wanted = std::max(wanted, header + bytes);
+    size_t allocated = 0;
+    auto* block = static_cast<Block*>(AllocateBlock(wanted, allocated));
+    block->size = allocated;
+    block->next = blocks_;
+    blocks_ = block;
+    putAt_ = reinterpret_cast<unsigned char*>(block) + header;
+    putEnd_ = reinterpret_cast<unsigned char*>(block) + (allocated & ~(alignof(MNode) - 1));
+    putBlockBytes_ = wanted;
+  }
+  void* room = putAt_;
+  putAt_ += bytes;
+  return room;
 }
 
 void MTree::PutInt(const char* name, int value) { FindOrAppend(name, kInt32, 4, nullptr)->inline_.i32 = value; }
@@ -260,10 +283,6 @@ void MTree::DestroyNode(MNode* node) const {
   if (node->owns_ & kInBlock) {
     // Its memory is the block's; only what it was given since is its own.
     if (node->owns_ & (kOwnsName | kOwnsBuffer)) node->~MNode();
-  } else if (node->owns_ & kInChunk) {
-    // Its name and value are in its own allocation unless it was given others since.
-    if (node->owns_ & (kOwnsName | kOwnsBuffer)) node->~MNode();
-    ::operator delete(node);
   } else {
     delete node;
   }
@@ -281,6 +300,9 @@ void MTree::DestroyNodesAndBlocks() {
     ReleaseBlock(blocks_, blocks_->size);
     blocks_ = next;
   }
+  putAt_ = nullptr;
+  putEnd_ = nullptr;
+  putBlockBytes_ = 0;
 }
 
 void MTree::Clear() {
