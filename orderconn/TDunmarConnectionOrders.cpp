@@ -8,6 +8,7 @@
 #include "foundation/log/Log.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/system/PDateTime.h"
+#include "foundation/text/DecimalText.h"
 #include "foundation/threads/PLockObject.h"
 #include "foundation/system/TimeUtil.h"
 #include "messages/TBaseMessage.h"
@@ -383,11 +384,15 @@ void TDunmarConnection::ReportPendingNew(TBaseMessage* order) {
   report->SetPositionEffect(order->GetPositionEffect());
   report->SetOrderStatus(1);
   report->SetExecType(1);
+  // "%02d%02d%02d%03d" cut to 8 characters.
   const PDateTime now = Now();
-  AnsiString time;
-  time.Format("%02d%02d%02d%03d", now.Hour(), now.Minute(), now.Second(), now.Millisecond());
-  time.SetLength(8);
-  report->SetTransactTime(SafeStr(time));
+  char time[4 * kMaxDecimalChars + 1];
+  char* end = PutDecimal(time, now.Hour(), 2);
+  end = PutDecimal(end, now.Minute(), 2);
+  end = PutDecimal(end, now.Second(), 2);
+  end = PutDecimal(end, now.Millisecond(), 3);
+  *(end - time > 8 ? time + 8 : end) = '\0';
+  report->SetTransactTime(time);
   report->SetString("20001", TextOf(order, "20001", "0"));
   DeliverExecutionReport(report.get(), false);
 }

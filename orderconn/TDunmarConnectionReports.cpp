@@ -1,15 +1,18 @@
 // Confirms and fills into execution reports.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "foundation/log/Log.h"
 #include "foundation/log/EscapeControl.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/threads/PLockObject.h"
 #include "foundation/system/TimeUtil.h"
+#include "foundation/text/DecimalText.h"
 #include "messages/TExecutionReportMessage.h"
 #include "orderconn/records/NameValueMessage.h"
 #include "orderconn/OrderRecordChecks.h"
@@ -61,6 +64,23 @@ int32_t Difference(const AnsiString& before, const AnsiString& after) {
   if (d > INT32_MAX) return INT32_MAX;
   if (d < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(d);
+}
+
+// An execution ID: head, PBNO and tail joined as Format("%s%s%s") joins
+// them, cut where Format cuts.
+AnsiString ExecIDOf(const char* head, const AnsiString& pbno, const char* tail) {
+  std::string id = head;
+  id += SafeStr(pbno);
+  id += tail;
+  if (id.size() >= static_cast<size_t>(AnsiString::kFormatBufferSize)) id.resize(AnsiString::kFormatBufferSize - 1);
+  return AnsiString(id.c_str(), static_cast<int>(id.size()));
+}
+
+// A NID as "%10d" writes it.
+std::array<char, kMaxDecimalChars + 1> NIDOf10(int32_t nid) {
+  std::array<char, kMaxDecimalChars + 1> text{};
+  *PutDecimal(text.data(), nid, 10, false) = '\0';
+  return text;
 }
 
 // The nodes every confirm and fill carries.
@@ -515,21 +535,21 @@ void TDunmarConnection::ReceiveDerivativeConfirm(int market, MTree* tree) {
   WriteDebugLog(" StatusCode[%s]", EscapeForDebugLog(status).c_str());
   report->SetStatusCode(SafeStr(status));
 
-  const char* prefix = market == 0 ? "FUT" : "OPT";
   AnsiString execID;
   int decimals = 2;
   if (status == "00" || status == "32") {
     const AnsiString seq = SeqOf8(*parsed);
+    const char* prefix = market == 0 ? "FUTC" : "OPTC";
     if (seq.ToInt() != 0) {
-      execID.Format("%sC%s%s", prefix, SafeStr(in.PBNO), SafeStr(seq));
+      execID = ExecIDOf(prefix, in.PBNO, SafeStr(seq));
     } else {
-      execID.Format("%sC%s%10d", prefix, SafeStr(in.PBNO), in.NID);
+      execID = ExecIDOf(prefix, in.PBNO, NIDOf10(in.NID).data());
     }
     FillAcceptedConfirm(type, market, 0, parsed.get(), report.get(), decimals);
   } else {
     AnsiString message;
     tree->GetString("MSG", message);
-    execID.Format("%sR%s%10d", prefix, SafeStr(in.PBNO), in.NID);
+    execID = ExecIDOf(market == 0 ? "FUTR" : "OPTR", in.PBNO, NIDOf10(in.NID).data());
     FillRejectedConfirm(type, market, 0, parsed.get(), status, message, report.get(), decimals);
   }
   ApplyExtensionOrSequence(*tree, *report, decimals);
