@@ -28,6 +28,11 @@ constexpr int kSeqWidth = 8;
 // The value of a field the layout has; false (and an empty text) otherwise.
 bool Field(const TRecord& record, const char* name, AnsiString& out) { return record.GetValue(name, out) == 1; }
 
+// The same without a copy: the record's own value, null when the layout has no such field.
+const AnsiString* FieldValue(const TRecord& record, const char* name) {
+  return record.Schema() != nullptr ? record.ValueAt(record.Schema()->IndexOf(name)) : nullptr;
+}
+
 AnsiString FieldOr(const TRecord& record, const char* name, const char* fallback) {
   AnsiString value;
   return Field(record, name, value) ? value : AnsiString(fallback);
@@ -253,46 +258,48 @@ void TDunmarConnection::FillAcceptedConfirm(int type, int market, int session, T
   if (parsedRecord == nullptr || reportOut == nullptr) return;
   const TRecord& record = *parsedRecord;
   TExecutionReportMessage& report = *reportOut;
-  AnsiString value;
   ApplySymbol(market, session, record, report, decimals);
   report.SetPriceDecimals(decimals);
 
-  if (Field(record, "ProcessTime", value)) {
-    report.SetTransactTime(SafeStr(value));
-  } else if (Field(record, "MessageTime", value)) {
-    report.SetTransactTime(SafeStr(value + "00"));
+  // Values read in place: the record outlives every use below.
+  const AnsiString* value;
+  if ((value = FieldValue(record, "ProcessTime")) != nullptr) {
+    report.SetTransactTime(SafeStr(*value));
+  } else if ((value = FieldValue(record, "MessageTime")) != nullptr) {
+    report.SetTransactTime(SafeStr(*value + "00"));
   }
-  if (Field(record, "BrokerID", value)) report.SetBrokerID(SafeStr(value));
-  if (Field(record, "OrderID", value)) report.SetOrderID(SafeStr(value));
-  if (Field(record, "Account", value)) report.SetAccount(SafeStr(value));
-  if (Field(record, "AccountFlag", value)) report.SetAccountFlag(SafeStr(value));
-  if (Field(record, "MaturityMonthYear", value)) report.SetMaturityMonthYear(SafeStr(value));
+  if ((value = FieldValue(record, "BrokerID")) != nullptr) report.SetBrokerID(SafeStr(*value));
+  if ((value = FieldValue(record, "OrderID")) != nullptr) report.SetOrderID(SafeStr(*value));
+  if ((value = FieldValue(record, "Account")) != nullptr) report.SetAccount(SafeStr(*value));
+  if ((value = FieldValue(record, "AccountFlag")) != nullptr) report.SetAccountFlag(SafeStr(*value));
+  if ((value = FieldValue(record, "MaturityMonthYear")) != nullptr) report.SetMaturityMonthYear(SafeStr(*value));
 
-  if (Field(record, "StrikePrice", value)) report.SetStrikePrice(ScaleDown(value.ToInt(), decimals));
-  if (Field(record, "Price", value)) report.SetPrice(ScaleDown(value.ToInt(), decimals));
-  if (Field(record, "Qty", value)) report.SetOrderQty(value.ToInt());
-  if (Field(record, "BeforeQty", value)) report.SetBeforeQty(value.ToInt());
-  if (Field(record, "AfterQty", value)) report.SetAfterQty(value.ToInt());
-  if (Field(record, "STK-SEQ-NO", value)) report.SetInt("EO", value.ToInt());
-  if (Field(record, "ClearMemberID", value)) report.SetCM(SafeStr(value));
+  if ((value = FieldValue(record, "StrikePrice")) != nullptr)
+    report.SetStrikePrice(ScaleDown(value->ToInt(), decimals));
+  if ((value = FieldValue(record, "Price")) != nullptr) report.SetPrice(ScaleDown(value->ToInt(), decimals));
+  if ((value = FieldValue(record, "Qty")) != nullptr) report.SetOrderQty(value->ToInt());
+  if ((value = FieldValue(record, "BeforeQty")) != nullptr) report.SetBeforeQty(value->ToInt());
+  if ((value = FieldValue(record, "AfterQty")) != nullptr) report.SetAfterQty(value->ToInt());
+  if ((value = FieldValue(record, "STK-SEQ-NO")) != nullptr) report.SetInt("EO", value->ToInt());
+  if ((value = FieldValue(record, "ClearMemberID")) != nullptr) report.SetCM(SafeStr(*value));
 
-  if (Field(record, "OrderType", value)) {
-    if (value == "1" || value == "M") report.SetOrderType(1);
-    else if (value == "2" || value == "L") report.SetOrderType(2);
+  if ((value = FieldValue(record, "OrderType")) != nullptr) {
+    if (*value == "1" || *value == "M") report.SetOrderType(1);
+    else if (*value == "2" || *value == "L") report.SetOrderType(2);
   }
-  if (Field(record, "Side", value) && SideOf(value) != 0) report.SetSide(SideOf(value));
-  if (!Field(record, "TimeInForce", value) || value == "R") {
+  if ((value = FieldValue(record, "Side")) != nullptr && SideOf(*value) != 0) report.SetSide(SideOf(*value));
+  if ((value = FieldValue(record, "TimeInForce")) == nullptr || *value == "R") {
     report.SetTimeInForce(1);
-  } else if (value == "I" || value == "Q") {
+  } else if (*value == "I" || *value == "Q") {
     report.SetTimeInForce(2);
-  } else if (value == "F") {
+  } else if (*value == "F") {
     report.SetTimeInForce(3);
   }
-  if (!Field(record, "OpenOffsetFlag", value) || value == "0") {
+  if ((value = FieldValue(record, "OpenOffsetFlag")) == nullptr || *value == "0") {
     report.SetPositionEffect(0);
-  } else if (value == "1") {
+  } else if (*value == "1") {
     report.SetPositionEffect(1);
-  } else if (value == "2") {
+  } else if (*value == "2") {
     report.SetPositionEffect(2);
   }
 
