@@ -1,8 +1,10 @@
 // Sending orders, quotes and quote requests.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "foundation/io/Exception.h"
 #include "foundation/log/Log.h"
@@ -360,15 +362,19 @@ int TDunmarConnection::SendOrderData(int market, const AnsiString& data, const c
   const char* subject = BusSubjects::OrderSubjectOfMarket(market);
   if (subject == nullptr || FTransport == nullptr) return 0;
   // Joined, not formatted: Format cuts its output at 12287 characters.
-  AnsiString object = FUserID;
-  if (!data.IsEmpty()) {
-    object += ",";
-    object += data;
+  AnsiString object;
+  if (data.IsEmpty()) {
+    object = FUserID;
+  } else {
+    std::string joined = SafeStr(FUserID);
+    joined += ',';
+    joined += SafeStr(data);
+    object = AnsiString(joined.c_str(), static_cast<int>(std::min<size_t>(joined.size(), AnsiString::kMaxLength)));
   }
   MTree tree;
-  tree.Add(new MNode("ORDER", record));
-  tree.AddInt("NID", nid);
-  tree.Add(new MNode("ID", SafeStr(FUserID)));
+  tree.PutString("ORDER", record);
+  tree.PutInt("NID", nid);
+  tree.PutString("ID", SafeStr(FUserID));
   return FTransport->Publish(subject, object, tree) == 1 ? 1 : 0;
 }
 
