@@ -43,12 +43,14 @@ bool HasField(const TRecord& record, const char* name) {
 }
 
 // "Seq" cut, or filled with "0" on the right, to exactly 8 characters.
-AnsiString SeqOf8(const TRecord& record) {
-  AnsiString seq = FieldOr(record, "Seq", "");
+AnsiString SeqOf8(const AnsiString* value) {
+  AnsiString seq = value != nullptr ? *value : AnsiString();
   if (seq.Length() > kSeqWidth) seq.SetLength(kSeqWidth);
   if (seq.Length() < kSeqWidth) seq.Resize(kSeqWidth, '0');
   return seq;
 }
+
+AnsiString SeqOf8(const TRecord& record) { return SeqOf8(FieldValue(record, "Seq")); }
 
 // The number the first two characters of a record read as.
 int LeadingNumber(const AnsiString& record, int start, int width) {
@@ -239,15 +241,21 @@ int SplitAtComma(const AnsiString& text, AnsiString& before, AnsiString& after) 
 
 void TDunmarConnection::ApplySymbol(int market, int session, const TRecord& record, TExecutionReportMessage& report,
                                     int& decimals) {
-  AnsiString symbol;
-  if (!Field(record, "Symbol", symbol)) return;
+  ApplySymbol(market, session, FieldValue(record, "Symbol"), FieldValue(record, "MaturityMonthYear"), report,
+              decimals);
+}
+
+void TDunmarConnection::ApplySymbol(int market, int session, const AnsiString* symbolValue,
+                                    const AnsiString* maturityValue, TExecutionReportMessage& report, int& decimals) {
+  if (symbolValue == nullptr) return;
+  AnsiString symbol = *symbolValue;
   symbol.TrimRight();
   decimals = GetPriceDecimals(market, session, symbol);
-  AnsiString maturity = FieldOr(record, "MaturityMonthYear", "");
+  AnsiString maturity = maturityValue != nullptr ? *maturityValue : AnsiString();
   if (market == 0 && !UseNewFuturesSymbol) {
     AnsiString product;
     FSymbolUtility.FromExchangeSymbol(symbol, product, maturity);
-    symbol = product;
+    symbol = std::move(product);
   }
   if (maturity.Length() == 6) report.SetMaturityMonthYear(maturity.c_str());
   report.SetSymbol(SafeStr(symbol));
@@ -258,44 +266,46 @@ void TDunmarConnection::FillAcceptedConfirm(int type, int market, int session, T
   if (parsedRecord == nullptr || reportOut == nullptr) return;
   const TRecord& record = *parsedRecord;
   TExecutionReportMessage& report = *reportOut;
-  ApplySymbol(market, session, record, report, decimals);
+  const TConfirmFields fields = ConfirmFieldsOf(market, type, session, record);
+  ApplySymbol(market, session, record.ValueAt(fields.Symbol), record.ValueAt(fields.MaturityMonthYear), report,
+              decimals);
   report.SetPriceDecimals(decimals);
 
   // Values read in place: the record outlives every use below.
   const AnsiString* value;
-  if ((value = FieldValue(record, "ProcessTime")) != nullptr) {
+  if ((value = record.ValueAt(fields.ProcessTime)) != nullptr) {
     report.SetTransactTime(SafeStr(*value));
-  } else if ((value = FieldValue(record, "MessageTime")) != nullptr) {
+  } else if ((value = record.ValueAt(fields.MessageTime)) != nullptr) {
     report.SetTransactTime(SafeStr(*value + "00"));
   }
-  if ((value = FieldValue(record, "BrokerID")) != nullptr) report.SetBrokerID(SafeStr(*value));
-  if ((value = FieldValue(record, "OrderID")) != nullptr) report.SetOrderID(SafeStr(*value));
-  if ((value = FieldValue(record, "Account")) != nullptr) report.SetAccount(SafeStr(*value));
-  if ((value = FieldValue(record, "AccountFlag")) != nullptr) report.SetAccountFlag(SafeStr(*value));
-  if ((value = FieldValue(record, "MaturityMonthYear")) != nullptr) report.SetMaturityMonthYear(SafeStr(*value));
+  if ((value = record.ValueAt(fields.BrokerID)) != nullptr) report.SetBrokerID(SafeStr(*value));
+  if ((value = record.ValueAt(fields.OrderID)) != nullptr) report.SetOrderID(SafeStr(*value));
+  if ((value = record.ValueAt(fields.Account)) != nullptr) report.SetAccount(SafeStr(*value));
+  if ((value = record.ValueAt(fields.AccountFlag)) != nullptr) report.SetAccountFlag(SafeStr(*value));
+  if ((value = record.ValueAt(fields.MaturityMonthYear)) != nullptr) report.SetMaturityMonthYear(SafeStr(*value));
 
-  if ((value = FieldValue(record, "StrikePrice")) != nullptr)
+  if ((value = record.ValueAt(fields.StrikePrice)) != nullptr)
     report.SetStrikePrice(ScaleDown(value->ToInt(), decimals));
-  if ((value = FieldValue(record, "Price")) != nullptr) report.SetPrice(ScaleDown(value->ToInt(), decimals));
-  if ((value = FieldValue(record, "Qty")) != nullptr) report.SetOrderQty(value->ToInt());
-  if ((value = FieldValue(record, "BeforeQty")) != nullptr) report.SetBeforeQty(value->ToInt());
-  if ((value = FieldValue(record, "AfterQty")) != nullptr) report.SetAfterQty(value->ToInt());
-  if ((value = FieldValue(record, "STK-SEQ-NO")) != nullptr) report.SetInt("EO", value->ToInt());
-  if ((value = FieldValue(record, "ClearMemberID")) != nullptr) report.SetCM(SafeStr(*value));
+  if ((value = record.ValueAt(fields.Price)) != nullptr) report.SetPrice(ScaleDown(value->ToInt(), decimals));
+  if ((value = record.ValueAt(fields.Qty)) != nullptr) report.SetOrderQty(value->ToInt());
+  if ((value = record.ValueAt(fields.BeforeQty)) != nullptr) report.SetBeforeQty(value->ToInt());
+  if ((value = record.ValueAt(fields.AfterQty)) != nullptr) report.SetAfterQty(value->ToInt());
+  if ((value = record.ValueAt(fields.StkSeqNo)) != nullptr) report.SetInt("EO", value->ToInt());
+  if ((value = record.ValueAt(fields.ClearMemberID)) != nullptr) report.SetCM(SafeStr(*value));
 
-  if ((value = FieldValue(record, "OrderType")) != nullptr) {
+  if ((value = record.ValueAt(fields.OrderType)) != nullptr) {
     if (*value == "1" || *value == "M") report.SetOrderType(1);
     else if (*value == "2" || *value == "L") report.SetOrderType(2);
   }
-  if ((value = FieldValue(record, "Side")) != nullptr && SideOf(*value) != 0) report.SetSide(SideOf(*value));
-  if ((value = FieldValue(record, "TimeInForce")) == nullptr || *value == "R") {
+  if ((value = record.ValueAt(fields.Side)) != nullptr && SideOf(*value) != 0) report.SetSide(SideOf(*value));
+  if ((value = record.ValueAt(fields.TimeInForce)) == nullptr || *value == "R") {
     report.SetTimeInForce(1);
   } else if (*value == "I" || *value == "Q") {
     report.SetTimeInForce(2);
   } else if (*value == "F") {
     report.SetTimeInForce(3);
   }
-  if ((value = FieldValue(record, "OpenOffsetFlag")) == nullptr || *value == "0") {
+  if ((value = record.ValueAt(fields.OpenOffsetFlag)) == nullptr || *value == "0") {
     report.SetPositionEffect(0);
   } else if (*value == "1") {
     report.SetPositionEffect(1);
@@ -322,22 +332,18 @@ void TDunmarConnection::FillAcceptedConfirm(int type, int market, int session, T
   }
 
   if (type == 4 || type == 5) {
-    AnsiString bidPx;
-    AnsiString askPx;
-    AnsiString bidQty;
-    AnsiString askQty;
-    const bool hasBidPx = Field(record, "BidPrice", bidPx);
-    const bool hasAskPx = Field(record, "AskPrice", askPx);
-    const bool hasBidQty = Field(record, "BidQty", bidQty);
-    const bool hasAskQty = Field(record, "AskQty", askQty);
-    const int bidPrice = hasBidPx ? bidPx.ToInt() : 0;
-    const int askPrice = hasAskPx ? askPx.ToInt() : 0;
-    const int bidQuantity = hasBidQty ? bidQty.ToInt() : 0;
-    const int askQuantity = hasAskQty ? askQty.ToInt() : 0;
-    if (hasBidPx) report.SetLegPrice1(ScaleDown(bidPrice, decimals));
-    if (hasAskPx) report.SetLegPrice2(ScaleDown(askPrice, decimals));
-    if (hasBidQty) report.SetLegQty1(bidQuantity);
-    if (hasAskQty) report.SetLegQty2(askQuantity);
+    const AnsiString* bidPx = record.ValueAt(fields.BidPrice);
+    const AnsiString* askPx = record.ValueAt(fields.AskPrice);
+    const AnsiString* bidQty = record.ValueAt(fields.BidQty);
+    const AnsiString* askQty = record.ValueAt(fields.AskQty);
+    const int bidPrice = bidPx != nullptr ? bidPx->ToInt() : 0;
+    const int askPrice = askPx != nullptr ? askPx->ToInt() : 0;
+    const int bidQuantity = bidQty != nullptr ? bidQty->ToInt() : 0;
+    const int askQuantity = askQty != nullptr ? askQty->ToInt() : 0;
+    if (bidPx != nullptr) report.SetLegPrice1(ScaleDown(bidPrice, decimals));
+    if (askPx != nullptr) report.SetLegPrice2(ScaleDown(askPrice, decimals));
+    if (bidQty != nullptr) report.SetLegQty1(bidQuantity);
+    if (askQty != nullptr) report.SetLegQty2(askQuantity);
     if (bidPrice == 0 && bidQuantity == 0) {
       report.SetPrice(ScaleDown(askPrice, decimals));
       report.SetOrderQty(askQuantity);
@@ -473,6 +479,12 @@ TParseSlot* TDunmarConnection::ConfirmSlot(int market, int messageType, int sess
   return nullptr;
 }
 
+TConfirmFields TDunmarConnection::ConfirmFieldsOf(int market, int messageType, int session, const TRecord& record) {
+  const TParseSlot* slot = ConfirmSlot(market, messageType, session);
+  if (slot != nullptr && record.Schema() == &slot->Format.Schema()) return slot->Fields;
+  return TConfirmFields(record.Schema());
+}
+
 TParseSlot* TDunmarConnection::ExecutionSlot(int market, const AnsiString& record) {
   if (market == 2) return &FTSEFill;
   if (market == 3) return &FOTCFill;
@@ -524,7 +536,10 @@ void TDunmarConnection::ReceiveDerivativeConfirm(int market, MTree* tree) {
   int type = OrderSequences::MessageTypeOfNID(in.NID);
   if (LeadingNumber(record, 2, 2) == 5) type = 7;
   std::unique_ptr<TRecord> parsed = ParseConfirmRecord(market, type, record);
-  if (parsed == nullptr || !HasField(*parsed, "StatusCode")) return;
+  if (parsed == nullptr) return;
+  const TConfirmFields fields = ConfirmFieldsOf(market, type, 0, *parsed);
+  const AnsiString* statusValue = parsed->ValueAt(fields.StatusCode);
+  if (statusValue == nullptr) return;
 
   WriteDebugLog(" CONFIRM[%d][%s]", in.NID, EscapeForDebugLog(record).c_str());
   auto report = std::make_unique<TExecutionReportMessage>();
@@ -538,14 +553,14 @@ void TDunmarConnection::ReceiveDerivativeConfirm(int market, MTree* tree) {
   report->SetLINBRN(SafeStr(in.PBNO));
   report->SetPVC(SafeStr(in.PVC));
   report->SetTradingSessionID(0);
-  const AnsiString status = FieldOr(*parsed, "StatusCode", "");
+  const AnsiString status = *statusValue;
   WriteDebugLog(" StatusCode[%s]", EscapeForDebugLog(status).c_str());
   report->SetStatusCode(SafeStr(status));
 
   AnsiString execID;
   int decimals = 2;
   if (status == "00" || status == "32") {
-    const AnsiString seq = SeqOf8(*parsed);
+    const AnsiString seq = SeqOf8(parsed->ValueAt(fields.Seq));
     const char* prefix = market == 0 ? "FUTC" : "OPTC";
     if (seq.ToInt() != 0) {
       execID = ExecIDOf(prefix, in.PBNO, SafeStr(seq));

@@ -228,6 +228,39 @@ TEST_F(ReportTest, FuturesAndOptionsConfirmTable) {
   }
 }
 
+TEST_F(ReportTest, AConfirmIsReadInTheLayoutItsSlotHoldsNow) {
+  // A confirm's fields are looked up when its layout is loaded: a slot
+  // loaded again with another layout reads the new one's places.
+  Inbound first;
+  first.Text("CONFIRM_ORDER", FutConfirm("00")).Int("NID", Nid(1)).Text("KEY", "A1").Text("PBNO", "P1");
+  first.Text("PVC", "V1");
+  Send("CONFIRM.FUT", first);
+  ExpectTags(Only(), {{"37", "AB123"}, {"54", "2"}, {"38", "3"}, {"44", "9123.5"}, {"40", "2"}}, "futures layout");
+
+  core_->LoadFuturesLayouts(22001, 22002, 22003, 22004, 22005, 22010, "INI");
+  const std::string inOptionsLayout = LayoutRecord(22002)
+                                          .Set("StatusCode", "00")
+                                          .Set("OrderID", "OP001")
+                                          .Set("Symbol", "TXFC1")
+                                          .Set("Side", "B")
+                                          .Set("OrderType", "M")
+                                          .Set("Price", "912350")
+                                          .Set("Qty", "2")
+                                          .Set("TimeInForce", "I")
+                                          .Set("OpenOffsetFlag", "1")
+                                          .Set("ProcessTime", "09300012")
+                                          .Set("Seq", "5")
+                                          .Text();
+  Inbound second;
+  second.Text("CONFIRM_ORDER", inOptionsLayout).Int("NID", Nid(1)).Text("KEY", "A1").Text("PBNO", "P1");
+  second.Text("PVC", "V1");
+  Send("CONFIRM.FUT", second);
+  ExpectTags(Only(),
+             {{"37", "OP001"}, {"54", "1"}, {"38", "2"}, {"44", "9123.5"}, {"40", "1"}, {"59", "2"}, {"77", "1"},
+              {"60", "09300012"}, {"55", "TXFC1"}, {"17", "FUTCP100000005"}},
+             "options layout in the futures slot");
+}
+
 TEST_F(ReportTest, ConfirmExecIDsAsPrintfWritesThem) {
   // "%sC%s%10d" and "%sR%s%10d" over the ends of the NID range, an empty
   // PBNO and one longer than a formatted text may be (cut at 12287).
