@@ -1,27 +1,24 @@
 #include "foundation/text/DecimalText.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace UFC {
 
 char* PutDecimal(char* out, int value, int width, bool zeros) {
-  // Digits from the right into a scratch; the magnitude as unsigned, so that
-  // INT_MIN has one too.
-  char digits[kMaxDecimalChars];
-  int count = 0;
+  // The magnitude as unsigned, so that INT_MIN has one too.
   const bool negative = value < 0;
-  uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  const uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  char digits[kMaxDecimalChars];
+  const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
   int pad = width - count - (negative ? 1 : 0);
   if (!zeros)
     for (; pad > 0; --pad) *out++ = ' ';
   if (negative) *out++ = '-';
   for (; pad > 0; --pad) *out++ = '0';
-  while (count > 0) *out++ = digits[--count];
-  return out;
+  std::memcpy(out, digits, static_cast<size_t>(count));
+  return out + count;
 }
 
 }  // namespace UFC
