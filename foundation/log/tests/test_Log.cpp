@@ -250,37 +250,44 @@ int Occurrences(const std::string& text, const std::string& part) {
 // without another line to send it: a process that goes quiet, or hangs and
 // is killed, still shows its last lines.
 TEST_F(LogTest, AnEchoedDebugLineGoesOutWhenNoFurtherLineComes) {
-  StdoutToFile out(dir_ + "/echo");
-  ASSERT_TRUE(out.Ok());
-  EnableDebugLog(1);
-  WriteLog(" start");
-  WriteDebugLog(" the last line before a quiet spell");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Occurrences(out.Seen(), " the last line before a quiet spell\n") == 0 &&
-         std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(Occurrences(out.Seen(), " the last line before a quiet spell\n"), 1) << out.Seen();
+  const std::string line = " the last line before a quiet spell\n";
+  std::string seen;
+  {
+    StdoutToFile out(dir_ + "/echo");
+    ASSERT_TRUE(out.Ok());
+    EnableDebugLog(1);
+    WriteLog(" start");
+    WriteDebugLog(" the last line before a quiet spell");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Occurrences(seen = out.Seen(), line) == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(Occurrences(seen, line), 1) << seen;
 }
 
 // A child process gets a copy of the standard output's buffer: lines waiting
 // there at the fork would come out twice, once from each process.
 TEST_F(LogTest, ALineEchoedBeforeAForkComesOutOnce) {
-  StdoutToFile out(dir_ + "/echo");
-  ASSERT_TRUE(out.Ok());
-  EnableDebugLog(1);
-  WriteLog(" start");
-  WriteDebugLog(" before the fork");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::fflush(stdout);  // as the child's exit() would
-    ::_exit(0);
+  std::string seen;
+  {
+    StdoutToFile out(dir_ + "/echo");
+    ASSERT_TRUE(out.Ok());
+    EnableDebugLog(1);
+    WriteLog(" start");
+    WriteDebugLog(" before the fork");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::fflush(stdout);  // as the child's exit() would
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    WriteLog(" after the fork");
+    seen = out.Seen();
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  WriteLog(" after the fork");
-  EXPECT_EQ(Occurrences(out.Seen(), " before the fork\n"), 1) << out.Seen();
-  EXPECT_EQ(Occurrences(out.Seen(), " after the fork\n"), 1) << out.Seen();
+  EXPECT_EQ(Occurrences(seen, " before the fork\n"), 1) << seen;
+  EXPECT_EQ(Occurrences(seen, " after the fork\n"), 1) << seen;
 }
 
 // A log file named by a caller: a link is never followed (a truncating open
