@@ -40,11 +40,14 @@ uint32_t IndexSizeFor(int nodes) {
 struct MTree::Block {
   Block* next;
   size_t size;  // bytes allocated, this header included
+  // A decode block may be kept as its thread's spare when freed; a put block
+  // is freed, so that a thread that only sets values by name keeps nothing.
+  bool decoded;
 };
 
 namespace {
 
-// The last small block this thread freed, kept for its next tree: a thread
+// The last small block this thread freed, kept for its next decode: a thread
 // that decodes frame after frame (a bus client's pump) then allocates none.
 // Plain data, so that it can still be read while the thread's (or, after
 // exit(), the process's) objects are destroyed: a tree freed then frees its
@@ -56,8 +59,9 @@ struct SpareBlock {
 };
 thread_local SpareBlock t_spare{nullptr, 0, false};
 constexpr size_t kMaxSpareBlock = 4096;
-// A tree's first put block; each next one is twice the last, up to a spare's size.
-constexpr size_t kFirstPutBlock = 512;
+// A tree's first put block, and the most each next one (twice the last) takes.
+constexpr size_t kFirstPutBlock = 1024;
+constexpr size_t kMaxPutBlock = 4096;
 
 // Frees the kept block when the thread ends. Made when the thread first keeps
 // a block: thread-local objects made before it end after it, and free their
@@ -226,15 +230,15 @@ void* MTree::PutRoom(size_t bytes) {
   bytes = AlignUp(bytes);
   if (static_cast<size_t>(putEnd_ - putAt_) < bytes) {
     const size_t header = AlignUp(sizeof(Block));
-    size_t wanted = putBlockBytes_ == 0 ? kFirstPutBlock : std::min(putBlockBytes_ * 2, kMaxSpareBlock);
+    size_t wanted = putBlockBytes_ == 0 ? kFirstPutBlock : std::min(putBlockBytes_ * 2, kMaxPutBlock);
     wanted = std::max(wanted, header + bytes);
-    size_t allocated = 0;
-    auto* block = static_cast<Block*>(AllocateBlock(wanted, allocated));
-    block->size = allocated;
+    auto* block = static_cast<Block*>(::operator new(wanted));
+    block->size = wanted;
     block->next = blocks_;
+    block->decoded = false;
     blocks_ = block;
     putAt_ = reinterpret_cast<unsigned char*>(block) + header;
-    putEnd_ = reinterpret_cast<unsigned char*>(block) + (allocated & ~(alignof(MNode) - 1));
+    putEnd_ = reinterpret_cast<unsigned char*>(block) + (wanted & ~(alignof(MNode) - 1));
     putBlockBytes_ = wanted;
   }
   void* room = putAt_;
@@ -313,7 +317,10 @@ void MTree::DestroyNodesAndBlocks() {
   }
   while (blocks_ != nullptr) {
     Block* next = blocks_->next;
-    ReleaseBlock(blocks_, blocks_->size);
+    if (blocks_->decoded)
+      ReleaseBlock(blocks_, blocks_->size);
+    else
+      ::operator delete(blocks_);
     blocks_ = next;
   }
   putAt_ = nullptr;
@@ -479,6 +486,7 @@ bool MTree::ReadBlock(MemoryStream& stream, int32_t count) {
     size_t allocated = 0;
     auto* block = static_cast<Block*>(AllocateBlock(bytesAt + region + 1, allocated));
     block->size = allocated;
+    block->decoded = true;
     block->next = blocks_;
     blocks_ = block;
     auto* raw = reinterpret_cast<unsigned char*>(block);
