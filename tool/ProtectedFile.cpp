@@ -261,8 +261,9 @@ void VerifyCertificate(UFC::PStream& source) {
 }
 
 std::unique_ptr<UFC::FileStream> OpenProtectedFile(const char* path) {
-  // Not blocking, so that opening a pipe does not wait for a writer either.
-  auto file = std::make_unique<UFC::FileStream>(path, O_RDWR | O_NONBLOCK);
+  // Not blocking, so that opening a pipe does not wait for a writer either;
+  // a link in the storage folder is not followed, as the list does not.
+  auto file = std::make_unique<UFC::FileStream>(path, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
   struct stat opened {};
   if (::fstat(file->Handle(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
     throw UFC::FileException(std::string("File Exception: Open file ") + UFC::SafeStr(path) + " failed.");

@@ -503,13 +503,20 @@ TEST_F(MainWindowTest, DeleteNeedsTheSameCardButNoPin) {
   EXPECT_EQ(SigvaneSim::CallLog().size(), pinCalls) << "no PIN asked for a delete";
 }
 
-TEST_F(MainWindowTest, AProtectedFileThatIsAPipeOrAFolderIsRefusedNotWaitedOn) {
+TEST_F(MainWindowTest, AProtectedFileThatIsAPipeAFolderOrALinkIsRefusedNotWaitedOn) {
   // A pipe has no writer: a read would wait forever and freeze the window.
   ASSERT_EQ(::mkfifo((storage / "pipe.qv").c_str(), 0600), 0);
   fs::create_directories(storage / "folder.qv");
+  // A link is not followed, even to a protected file this card could restore.
+  const fs::path source = work / "real.txt";
+  Write(source, Sample(100));
   Open();
+  StoreThroughTheButton(source);
+  fs::rename(storage / "real.txt.qv", work / "real.txt.qv");
+  fs::create_symlink(work / "real.txt.qv", storage / "link.qv");
+  form->RefreshFileList();
   const fs::path target = work / "out";
-  for (const char* name : {"folder.qv", "pipe.qv"}) {
+  for (const char* name : {"folder.qv", "link.qv", "pipe.qv"}) {
     SCOPED_TRACE(name);
     const QString openError =
         U("File Exception: Open file ") + QString::fromStdString((storage / name).string()) + U(" failed.");
@@ -528,8 +535,9 @@ TEST_F(MainWindowTest, AProtectedFileThatIsAPipeOrAFolderIsRefusedNotWaitedOn) {
     Click("ToolButton5");
     EXPECT_EQ(driver.Boxes(), (std::vector<QString>{U("刪除檔案|確定要刪除檔案:") + name + U(" 嗎?"),
                                                     U("刪除檔案錯誤|") + openError}));
-    EXPECT_TRUE(fs::exists(storage / name));
+    EXPECT_TRUE(fs::exists(fs::symlink_status(storage / name)));
   }
+  EXPECT_TRUE(fs::exists(work / "real.txt.qv"));
 }
 
 TEST_F(MainWindowTest, DeleteTakesTheFileItAskedAboutEvenWhenTheListChangedMeanwhile) {
