@@ -1,12 +1,20 @@
 #include "foundation/log/Log.h"
 
+#include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "foundation/io/Exception.h"
@@ -20,9 +28,10 @@ namespace {
 
 constexpr int kTimeLength = 12;
 constexpr size_t kMinLineBuffer = 12288;
-// Debug lines echoed to the standard output wait in its buffer at most this
-// long (counted from the last flush, checked at each line), unless a line of
-// WriteLog, a full buffer or the end of the process sends them out first.
+// Debug lines echoed to the standard output wait in its buffer about this
+// long at most, unless a line of WriteLog, a full buffer, a fork or the end of
+// the process sends them out first: a later line sends them once the time is
+// up, and so does the flusher thread when no further line comes.
 constexpr int64_t kEchoFlushNs = 200 * 1000 * 1000;
 
 // The module-wide log state beside the lock that serialises every line.
@@ -34,7 +43,13 @@ struct LogState {
   int64_t echoFlushedNs = 0;     // guarded by lock; when the echo was last flushed
   time_t timeSecond = 0;         // guarded by lock; the second timeLocal is of
   std::tm timeLocal{};           // guarded by lock
+  bool echoWaiting = false;      // guarded by lock; echoed lines wait in the standard output's buffer
+  bool flusherStarted = false;   // guarded by lock
   std::atomic<int> debug{0};
+  // The flusher thread waits here until a line is left waiting.
+  std::mutex flusherMutex;
+  std::condition_variable flusherWake;
+  bool flushAsked = false;  // guarded by flusherMutex
 };
 
 // The local time of day as "hh:mm:ss.mmm" (kTimeLength characters, no NUL),
@@ -68,10 +83,84 @@ int64_t MonotonicNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+void BeforeFork();
+void InChildAfterFork();
+
 // Never destroyed: threads and static destructors may log up to the end.
 LogState& State() {
-  static LogState* state = new LogState;
+  static LogState* state = [] {
+    auto* made = new LogState;
+    ::pthread_atfork(&BeforeFork, nullptr, &InChildAfterFork);
+    return made;
+  }();
   return *state;
+}
+
+// A child gets a copy of the standard output's buffer: what waits there is
+// sent out first, or both processes would write it.
+void BeforeFork() {
+  LogState& s = State();
+  PLockObject guard(s.lock);
+  if (s.echoWaiting) std::fflush(stdout);
+  s.echoWaiting = false;
+}
+
+// The child has no flusher thread; the parent's may have held its mutex.
+void InChildAfterFork() {
+  LogState& s = State();
+  new (&s.flusherMutex) std::mutex;
+  new (&s.flusherWake) std::condition_variable;
+  s.flushAsked = false;
+  s.flusherStarted = false;
+}
+
+// Sends the waiting lines out kEchoFlushNs after they were left waiting.
+[[noreturn]] void FlushEchoLoop() {
+  LogState& s = State();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> wait(s.flusherMutex);
+      s.flusherWake.wait(wait, [&] { return s.flushAsked; });
+      s.flushAsked = false;
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(kEchoFlushNs));
+    PLockObject guard(s.lock);
+    if (s.echoWaiting) {
+      std::fflush(stdout);
+      s.echoWaiting = false;
+      s.echoFlushedNs = MonotonicNs();
+    }
+  }
+}
+
+// The flusher runs this module's code to the end of the process, so a
+// library that holds it is kept loaded from then on. False when it cannot
+// start: lines then wait for the next one that sends them.
+bool StartFlusher() {
+  static const char anchor = 0;
+  Dl_info info{};
+  link_map* module = nullptr;
+  if (::dladdr1(&anchor, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0 || module == nullptr)
+    return false;
+  const bool program = module->l_name == nullptr || module->l_name[0] == '\0';
+  if (!program && ::dlopen(module->l_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) return false;
+  try {
+    std::thread(&FlushEchoLoop).detach();
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+// Called under the log lock when an echoed line is left waiting.
+void AskForFlushLocked(LogState& s) {
+  if (!s.flusherStarted) s.flusherStarted = StartFlusher();
+  if (!s.flusherStarted) return;
+  {
+    std::scoped_lock wake(s.flusherMutex);
+    s.flushAsked = true;
+  }
+  s.flusherWake.notify_one();
 }
 
 // args is used twice when the message does not fit the buffer (format, then
@@ -105,6 +194,10 @@ int WriteLine(const char* format, va_list first, va_list again, bool debugLine) 
     if (!debugLine || now - s.echoFlushedNs >= kEchoFlushNs) {
       std::fflush(stdout);
       s.echoFlushedNs = now;
+      s.echoWaiting = false;
+    } else if (!s.echoWaiting) {
+      s.echoWaiting = true;
+      AskForFlushLocked(s);
     }
   }
   return n;

@@ -45,13 +45,28 @@ namespace {
 
 // The last small block this thread freed, kept for its next decode: a thread
 // that decodes frame after frame (a bus client's pump) then allocates none.
+// Plain data, so that it can still be read while the thread's (or, after
+// exit(), the process's) objects are destroyed: a tree freed then frees its
+// block itself once the kept one is gone.
 struct SpareBlock {
-  void* block = nullptr;
-  size_t size = 0;
-  ~SpareBlock() { ::operator delete(block); }
+  void* block;
+  size_t size;
+  bool closed;  // the thread is ending: nothing more is kept
 };
-thread_local SpareBlock t_spare;
+thread_local SpareBlock t_spare{nullptr, 0, false};
 constexpr size_t kMaxSpareBlock = 4096;
+
+// Frees the kept block when the thread ends. Made when the thread first keeps
+// a block: thread-local objects made before it end after it, and free their
+// trees' blocks themselves.
+struct SpareBlockOwner {
+  bool armed = false;
+  ~SpareBlockOwner() {
+    ::operator delete(t_spare.block);
+    t_spare = SpareBlock{nullptr, 0, true};
+  }
+};
+thread_local SpareBlockOwner t_spareOwner;
 
 void* AllocateBlock(size_t size, size_t& allocated) {
   SpareBlock& spare = t_spare;
@@ -68,7 +83,8 @@ void* AllocateBlock(size_t size, size_t& allocated) {
 
 void ReleaseBlock(void* block, size_t size) {
   SpareBlock& spare = t_spare;
-  if (size <= kMaxSpareBlock && size > spare.size) {
+  if (!spare.closed && size <= kMaxSpareBlock && size > spare.size) {
+    t_spareOwner.armed = true;
     ::operator delete(spare.block);  // the larger of the two is kept
     spare.block = block;
     spare.size = size;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +204,90 @@ TEST_F(LogTest, ALogLineSendsTheEchoedDebugLinesBeforeItOutAtOnce) {
   EXPECT_TRUE(std::regex_match(seen, std::regex(R"(\d\d:\d\d:\d\d\.\d{3} first 1\n\d\d:\d\d:\d\d\.\d{3} second 2\n)"
                                                 R"(\d\d:\d\d:\d\d\.\d{3} third\n)")))
       << seen;
+}
+
+namespace {
+
+// The standard output sent to a file (so fully buffered) while it lives.
+class StdoutToFile {
+ public:
+  explicit StdoutToFile(const std::string& path) : path_(path) {
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    file_ = std::fopen(path.c_str(), "w");
+    if (file_ != nullptr) ::dup2(::fileno(file_), 1);
+  }
+  ~StdoutToFile() {
+    std::fflush(stdout);
+    ::dup2(saved_, 1);
+    ::close(saved_);
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  bool Ok() const { return file_ != nullptr && saved_ >= 0; }
+  // What reached the file; nothing is flushed to read it.
+  std::string Seen() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+ private:
+  std::string path_;
+  int saved_ = -1;
+  FILE* file_ = nullptr;
+};
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// A debug line left waiting in the standard output's buffer reaches it
+// without another line to send it: a process that goes quiet, or hangs and
+// is killed, still shows its last lines.
+TEST_F(LogTest, AnEchoedDebugLineGoesOutWhenNoFurtherLineComes) {
+  const std::string line = " the last line before a quiet spell\n";
+  std::string seen;
+  {
+    StdoutToFile out(dir_ + "/echo");
+    ASSERT_TRUE(out.Ok());
+    EnableDebugLog(1);
+    WriteLog(" start");
+    WriteDebugLog(" the last line before a quiet spell");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Occurrences(seen = out.Seen(), line) == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(Occurrences(seen, line), 1) << seen;
+}
+
+// A child process gets a copy of the standard output's buffer: lines waiting
+// there at the fork would come out twice, once from each process.
+TEST_F(LogTest, ALineEchoedBeforeAForkComesOutOnce) {
+  std::string seen;
+  {
+    StdoutToFile out(dir_ + "/echo");
+    ASSERT_TRUE(out.Ok());
+    EnableDebugLog(1);
+    WriteLog(" start");
+    WriteDebugLog(" before the fork");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::fflush(stdout);  // as the child's exit() would
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    WriteLog(" after the fork");
+    seen = out.Seen();
+  }
+  EXPECT_EQ(Occurrences(seen, " before the fork\n"), 1) << seen;
+  EXPECT_EQ(Occurrences(seen, " after the fork\n"), 1) << seen;
 }
 
 // A log file named by a caller: a link is never followed (a truncating open

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/tree/CompressedData.h"
@@ -912,4 +913,45 @@ TEST(CompressedDataBlock, OneInflaterForManyBlocksAnswersAsUncompress) {
   int length = 10;
   EXPECT_EQ(0, inflater.Uncompress(nullptr, 10, nullptr, length));
   EXPECT_EQ(0, length);
+}
+
+namespace {
+
+// A decoded tree of about `nodes` small text nodes: its block grows with them.
+Bytes TreeOfTexts(int nodes) {
+  MTree t;
+  for (int i = 0; i < nodes; ++i) t.Add(new MNode(AnsiString(i), "value"));
+  return Encode(t);
+}
+
+void DecodeInto(MTree& tree, const Bytes& bytes) {
+  MemoryStream s = wire::Stream(bytes);
+  tree.ReadFrom(s);
+}
+
+}  // namespace
+
+// A thread keeps the last small block a tree freed for its next decode. Trees
+// freed once the thread's own objects are going (another thread-local object,
+// or a static one after exit() has ended the main thread's) must still be
+// freed once each: the kept block is freed once, never twice.
+TEST(MTreeDecoded, TreesFreedAsAThreadOrTheProcessEndsAreFreedOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct Holder {
+          MTree tree;
+        };
+        std::thread([] {
+          thread_local Holder late;  // its end is registered before the kept block's
+          late.tree.Clear();
+          { MTree small; DecodeInto(small, TreeOfTexts(2)); }  // kept for the next decode
+          DecodeInto(late.tree, TreeOfTexts(40));  // larger, within what is kept
+        }).join();
+        { MTree small; DecodeInto(small, TreeOfTexts(2)); }
+        static MTree kept;
+        DecodeInto(kept, TreeOfTexts(40));
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
