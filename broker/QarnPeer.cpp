@@ -58,8 +58,15 @@ bool QarnPeer::Queue(const unsigned char* frame, size_t size, size_t limit) {
   if (backlog_ + size > limit) return false;
   if (output_.empty() || output_.back().shared || output_.back().copied.size() + size > kChunk) {
     Piece piece;
-    piece.copied.swap(spareChunk_);
-    piece.copied.reserve(std::max(kChunk, size));
+    if (!output_.empty() && output_.back().shared) {
+      // Between two shared frames a whole chunk could hold one small frame:
+      // the room grows with what comes, so that the memory held stays near
+      // what the backlog counts.
+      piece.copied.reserve(size);
+    } else {
+      piece.copied.swap(spareChunk_);
+      piece.copied.reserve(std::max(kChunk, size));
+    }
     output_.push_back(std::move(piece));
   }
   std::vector<unsigned char>& chunk = output_.back().copied;

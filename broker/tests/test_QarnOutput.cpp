@@ -10,12 +10,35 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+// Heap bytes taken meanwhile, while counting is on: what a client's output
+// really holds, beside what its backlog counts.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long long> heapTaken{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  if (counting.load(std::memory_order_relaxed)) heapTaken += static_cast<long long>(malloc_usable_size(p));
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p != nullptr && counting.load(std::memory_order_relaxed)) heapTaken -= static_cast<long long>(malloc_usable_size(p));
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 using rawbus::Bytes;
 
@@ -144,6 +167,42 @@ TEST_F(QarnOutputTest, AClientFarBehindGetsItsWholeBacklogOverSeveralTurns) {
   slow.reading = true;
   Settle();
   EXPECT_TRUE(slow.DataFrames() == expected) << slow.DataFrames().size() << " of " << expected.size();
+}
+
+// A client that reads nothing holds no more memory than its backlog bound
+// allows (to within a small factor), whatever the mix of small frames,
+// copied into its output, and large ones, shared with other clients.
+TEST(QarnPeerOutput, WhatAClientThatReadsNothingHoldsStaysNearItsBound) {
+  constexpr size_t kLimit = 1u << 20;
+  const qarn::Frame large =
+      std::make_shared<const std::vector<unsigned char>>(qarn::QarnPeer::kCopyLimit + 1, static_cast<unsigned char>(7));
+  const std::vector<unsigned char> small(40, 1);
+  struct Mix {
+    const char* name;
+    int smallRun;  // small frames between two large ones
+  };
+  for (const Mix& mix : {Mix{"alternating", 1}, Mix{"pairs", 2}, Mix{"small only", -1}, Mix{"runs", 300},
+                         Mix{"a chunk and one more", 410}}) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    long long held = 0;
+    {
+      qarn::QarnPeer peer(pair[0], kSenderIp, "slow");
+      counting = true;
+      heapTaken = 0;
+      for (int n = 0;; ++n) {
+        const bool queued = mix.smallRun >= 0 && n % (mix.smallRun + 1) == mix.smallRun
+                                ? peer.Queue(large, kLimit)
+                                : peer.Queue(small.data(), small.size(), kLimit);
+        if (!queued) break;
+      }
+      held = heapTaken.load();
+      counting = false;
+      EXPECT_GT(peer.Backlog(), kLimit - qarn::QarnPeer::kCopyLimit - 1) << mix.name;
+    }
+    close(pair[1]);
+    EXPECT_LE(held, static_cast<long long>(2 * kLimit)) << mix.name;
+  }
 }
 
 }  // namespace

@@ -22,12 +22,13 @@ FrameWriter::~FrameWriter() {
 
 void FrameWriter::Send(const void* data, int length) {
   std::unique_lock lock(mutex_);
+  const unsigned generation = socket_.Generation();
   if (!writing_) {
-    WriteDirectLocked(lock, data, length);
+    WriteDirectLocked(lock, data, length, generation);
     return;
   }
   Ticket ticket;
-  AppendLocked(data, length, socket_.Generation(), &ticket);
+  AppendLocked(data, length, generation, &ticket);
   written_.wait(lock, [&] { return ticket.done; });
   if (!ticket.error.empty()) throw SocketException(ticket.error);
 }
@@ -41,7 +42,7 @@ void FrameWriter::Post(const void* data, int length) {
     if (failureGeneration_ == generation) throw SocketException(error);
   }
   if (!writing_ && Clock::now() - lastEnd_ >= kBurst) {
-    WriteDirectLocked(lock, data, length);
+    WriteDirectLocked(lock, data, length, generation);
     return;
   }
   AppendLocked(data, length, generation, nullptr);
@@ -63,14 +64,17 @@ void FrameWriter::Post(const void* data, int length) {
   }
 }
 
-void FrameWriter::WriteDirectLocked(std::unique_lock<std::mutex>& lock, const void* data, int length) {
+void FrameWriter::WriteDirectLocked(std::unique_lock<std::mutex>& lock, const void* data, int length,
+                                    unsigned generation) {
   writing_ = true;
   inFlight_ = true;
   lock.unlock();
   std::string error;
   try {
     PLockObject send(&socket_.SendLock());
-    socket_.SendAll(data, length);
+    // Whole on the connection it was given for: a reconnect meanwhile fails
+    // it rather than putting the frame, or its rest, on the new connection.
+    socket_.SendAllOn(generation, data, length);
   } catch (const SocketException& e) {
     error = e.what();
   }

@@ -47,7 +47,7 @@ class FrameWriter {
   using Clock = std::chrono::steady_clock;
 
   // The caller writes its own frame; the lock is released meanwhile.
-  void WriteDirectLocked(std::unique_lock<std::mutex>& lock, const void* data, int length);
+  void WriteDirectLocked(std::unique_lock<std::mutex>& lock, const void* data, int length, unsigned generation);
   void AppendLocked(const void* data, int length, unsigned generation, Ticket* ticket);
   // Asks the writer thread to write what gathers (started when first needed).
   void WakeWriterLocked(std::unique_lock<std::mutex>& lock);

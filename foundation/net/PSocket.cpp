@@ -207,18 +207,9 @@ void PSocket::SendAllOn(unsigned generation, const void* data, int length) {
 }
 
 void PSocket::SendAll(const void* data, int length) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (length > 0) {
-    const int n = SendSome(p, length);
-    if (n == 0) {
-      FdUse use(*this);
-      int err = 0;
-      if (use.fd() >= 0) platform::SocketWaitWritable(use.fd(), kRetryWaitMs, err);
-      continue;
-    }
-    p += n;
-    length -= n;
-  }
+  // All on one connection: a reconnect midway fails the rest instead of
+  // sending it on the new one.
+  SendAllOn(Generation(), data, length);
 }
 
 unsigned PSocket::Generation() const { return generation_.load(); }
