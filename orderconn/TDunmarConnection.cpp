@@ -56,11 +56,13 @@ namespace {
 void LoadRender(TDunmarConnection& core, int id, const char* type, TRenderSlot& slot) {
   core.LoadLayout(id, type, slot.Format);
   slot.Render.SetFormat(&slot.Format);  // bound whether the load succeeded or not
+  slot.Fields = TOrderFields(&slot.Format.Schema());
 }
 
 void LoadParse(TDunmarConnection& core, int id, const char* type, TParseSlot& slot) {
   core.LoadLayout(id, type, slot.Format);
   slot.Parse.SetFormat(&slot.Format);
+  slot.Fields = TConfirmFields(&slot.Format.Schema());
 }
 
 }  // namespace
@@ -137,19 +139,30 @@ void TDunmarConnection::LoadStandardLayouts(bool optionsForFutures) {
   LoadOTCExtraLayouts(24008, 24010, 24012, 24009, 24011, 24013, type);
 }
 
-TRenderData* TDunmarConnection::GetNewOrderRender(int market, int session) {
+TRenderSlot* TDunmarConnection::GetNewOrderSlot(int market, int session) {
   switch (market) {
     case 0:
-      return &FFutOrder.Render;
+      return &FFutOrder;
     case 1:
-      return &FOptOrder.Render;
+      return &FOptOrder;
     case 2:
-      return session >= 0 && session < kSessions ? &FTSEOrder[session].Render : nullptr;
+      return session >= 0 && session < kSessions ? &FTSEOrder[session] : nullptr;
     case 3:
-      return session >= 0 && session < kSessions && session != 3 ? &FOTCOrder[session].Render : nullptr;
+      return session >= 0 && session < kSessions && session != 3 ? &FOTCOrder[session] : nullptr;
     default:
       return nullptr;
   }
+}
+
+TRenderData* TDunmarConnection::GetNewOrderRender(int market, int session) {
+  TRenderSlot* slot = GetNewOrderSlot(market, session);
+  return slot != nullptr ? &slot->Render : nullptr;
+}
+
+TOrderFields TDunmarConnection::OrderFieldsOf(int market, int session, const TRenderData& render) {
+  const TRenderSlot* slot = GetNewOrderSlot(market, session);
+  if (slot != nullptr && &slot->Render == &render) return slot->Fields;
+  return TOrderFields(render.Format() != nullptr ? &render.Format()->Schema() : nullptr);
 }
 
 // ---- connection ---------------------------------------------------------------

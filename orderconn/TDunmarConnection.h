@@ -15,6 +15,7 @@
 #include "orderconn/ReportedKeys.h"
 #include "orderconn/records/FuturesSymbolUtility.h"
 #include "orderconn/IKestrinEventListener.h"
+#include "orderconn/LayoutFields.h"
 #include "orderconn/LogonThread.h"
 #include "orderconn/records/NameValueMessage.h"
 #include "orderconn/OrderSequences.h"
@@ -46,14 +47,17 @@ struct TDunmarTimings {
   int logoffDelayMs = 500;      // refused logon to disconnect
 };
 
-// A layout slot: the layout and the renderer or parser bound to it.
+// A layout slot: the layout, the renderer or parser bound to it, and the
+// fields the connection uses, looked up when the layout is loaded.
 struct TRenderSlot {
   TFixedFormat Format;
   TRenderData Render;
+  TOrderFields Fields;
 };
 struct TParseSlot {
   TFixedFormat Format;
   TParseData Parse;
+  TConfirmFields Fields;
 };
 
 // Splits at the first comma: 1 with both parts; 0 with the whole text and
@@ -327,12 +331,23 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   // identifying text, account or number that the record cannot carry whole.
   bool RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,
                                  TRenderData* slot, AnsiString& record);
+  TRenderSlot* GetNewOrderSlot(int market, int session);
+  // The order fields of a renderer: its slot's, looked up at the layout's
+  // load, or looked up now for a renderer of no slot of market and session.
+  TOrderFields OrderFieldsOf(int market, int session, const TRenderData& render);
   void SendQuote(TBaseMessage* quote, bool cancel);
   void PublishRecover(const char* beginTime, const char* endTime, bool withEnd, int type, int market);
   TParseSlot* ConfirmSlot(int market, int messageType, int session);
   TParseSlot* ExecutionSlot(int market, const AnsiString& record);
   void ApplySymbol(int market, int session, const TRecord& record, TExecutionReportMessage& report,
                    int& priceDecimals);
+  // The same from the values of the record's Symbol and MaturityMonthYear
+  // (null where it has none).
+  void ApplySymbol(int market, int session, const AnsiString* symbol, const AnsiString* maturity,
+                   TExecutionReportMessage& report, int& priceDecimals);
+  // The confirm fields of a parsed confirm: its slot's, looked up at the
+  // layout's load, or looked up now for a record of another layout.
+  TConfirmFields ConfirmFieldsOf(int market, int messageType, int session, const TRecord& record);
   void ApplyExtensionOrSequence(MTree& tree, TExecutionReportMessage& report, int priceDecimals);
   void ReceiveDerivativeConfirm(int market, MTree* tree);
   void ReceiveStockConfirm(int market, MTree* tree);

@@ -1,13 +1,16 @@
 // Sending orders, quotes and quote requests.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "foundation/io/Exception.h"
 #include "foundation/log/Log.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/system/PDateTime.h"
+#include "foundation/text/DecimalText.h"
 #include "foundation/threads/PLockObject.h"
 #include "foundation/system/TimeUtil.h"
 #include "messages/TBaseMessage.h"
@@ -53,31 +56,47 @@ const char* OpenOffsetCode(int positionEffect) {
   }
 }
 
+// The field number of a name in the bound layout; -1 when it has none.
+int FieldOf(const TRenderData& slot, const char* name) {
+  return slot.Format() != nullptr ? slot.Format()->Schema().IndexOf(name) : -1;
+}
+
 // A text value cut to its field without splitting a double-byte character.
 // A numeric field takes the text whole, for the width check to see it.
-void SetText(TRenderData& slot, const char* name, const AnsiString& value) {
+void SetTextAt(TRenderData& slot, int index, const AnsiString& value) {
   const TFixedFormat* layout = slot.Format();
   int width = -1;
   if (layout != nullptr) {
-    const int index = layout->Schema().IndexOf(name);
     const TFieldOffset* offset = index >= 0 ? layout->OffsetAt(index) : nullptr;
     if (offset != nullptr && layout->Schema().TypeOf(index) != TFieldSetting::kNumeric) width = offset->Size;
   }
   if (width < 0 || value.Length() <= width)
-    slot.SetValue(name, value.c_str());  // whole: no copy of it
+    slot.SetValueAt(index, value.c_str());  // whole: no copy of it
   else
-    slot.SetValue(name, FitText950(value, width).c_str());
+    slot.SetValueAt(index, FitText950(value, width).c_str());
+}
+
+void SetText(TRenderData& slot, const char* name, const AnsiString& value) {
+  SetTextAt(slot, FieldOf(slot, name), value);
 }
 
 // A text that names what the order is about (order ID, broker, symbol,
 // account), stored whole: cut to its field it would name another one, so a
 // value too wide is refused (FirstTooWideText) rather than cut.
-void SetWhole(TRenderData& slot, const char* name, const AnsiString& value) {
+void SetWholeAt(TRenderData& slot, int index, const AnsiString& value) {
+  int length = value.Length();
+  while (length > 0 && value[length - 1] == ' ') --length;
+  if (length == value.Length()) {
+    slot.SetValueAt(index, value);  // into the record's own buffer: no copy in between
+    return;
+  }
   AnsiString trimmed = value;
-  int length = trimmed.Length();
-  while (length > 0 && trimmed[length - 1] == ' ') --length;
-  if (length < trimmed.Length()) trimmed.SetLength(length);
-  slot.SetValue(name, trimmed);
+  trimmed.SetLength(length);
+  slot.SetValueAt(index, trimmed);
+}
+
+void SetWhole(TRenderData& slot, const char* name, const AnsiString& value) {
+  SetWholeAt(slot, FieldOf(slot, name), value);
 }
 
 // Refuses what a record cannot carry as the client wrote it: a debug line
@@ -253,10 +272,11 @@ bool TDunmarConnection::RenderPATSOrder(OrderKind kind, TBaseMessage* message, A
 bool TDunmarConnection::RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,
                                                   TRenderData* slot, AnsiString& record) {
   RenderCommonFields(session, market, message, slot);
+  const int functionCode = OrderFieldsOf(market, session, *slot).FunctionCode;
   const bool stock = market == 2 || market == 3;
   if (!stock) {
     static const int kCodes[] = {1, 3, 2, 5};
-    slot->SetIntValue("FunctionCode", kCodes[static_cast<int>(kind)]);
+    slot->SetIntValueAt(functionCode, kCodes[static_cast<int>(kind)]);
   } else {
     const bool early = session >= 0 && session <= 2;
     int code = 0;
@@ -266,7 +286,7 @@ bool TDunmarConnection::RenderExchangeOrderLocked(OrderKind kind, int session, i
       case OrderKind::kReplace: code = 3; break;
       case OrderKind::kStatus: code = early ? 5 : 4; break;
     }
-    slot->SetIntValue("FunctionCode", code);
+    slot->SetIntValueAt(functionCode, code);
     // Replaces carry the routing of sessions 0 and 2 in every session but 1.
     const bool routing = kind == OrderKind::kReplace || early;
     if (routing && session == 1) {
@@ -292,23 +312,24 @@ void TDunmarConnection::RenderCommonFields(int session, int market, TBaseMessage
   const int decimals = GetPriceDecimals(market, session, symbol);
   const int orderType = message->GetOrderType();
 
+  const TOrderFields fields = OrderFieldsOf(market, session, *slot);
   slot->Clear();
-  slot->SetIntValue("MessageTime", MessageTimeOf(Now()));
+  slot->SetIntValueAt(fields.MessageTime, MessageTimeOf(Now()));
   const AnsiString broker = SafeStr(message->GetBrokerID());
-  SetWhole(*slot, "BrokerID", broker.IsEmpty() ? GetBrokerID(market) : broker);
-  slot->SetIntValue("Account", IntOrDefault(SafeStr(message->GetAccount()), 0));
-  SetText(*slot, "AccountFlag", SafeStr(message->GetAccountFlag()));
-  slot->SetIntValue("MaturityMonthYear", IntOrDefault(maturity, 0));
-  SetWhole(*slot, "Symbol", symbol);
-  slot->SetIntValue("StrikePrice", ScaleUp(message->GetStrikePrice(), decimals));
-  slot->SetValue("Side", SideCode(message->GetSide()));
-  slot->SetValue("OrderType", (market == 0 || market == 1) && orderType == 1 ? "M" : "L");
-  SetWhole(*slot, "OrderID", SafeStr(message->GetOrderID()));
-  slot->SetIntValue("Qty", message->GetOrderQty());
-  SetText(*slot, "ClearMemberID", ClearMemberID);
-  slot->SetValue("OpenOffsetFlag", OpenOffsetCode(message->GetPositionEffect()));
-  slot->SetIntValue("Price", orderType == 1 ? 0 : ScaleUp(message->GetPrice(), decimals));
-  slot->SetValue("TimeInForce", TimeInForceCode(message->GetTimeInForce()));
+  SetWholeAt(*slot, fields.BrokerID, broker.IsEmpty() ? GetBrokerID(market) : broker);
+  slot->SetIntValueAt(fields.Account, IntOrDefault(SafeStr(message->GetAccount()), 0));
+  SetTextAt(*slot, fields.AccountFlag, SafeStr(message->GetAccountFlag()));
+  slot->SetIntValueAt(fields.MaturityMonthYear, IntOrDefault(maturity, 0));
+  SetWholeAt(*slot, fields.Symbol, symbol);
+  slot->SetIntValueAt(fields.StrikePrice, ScaleUp(message->GetStrikePrice(), decimals));
+  slot->SetValueAt(fields.Side, SideCode(message->GetSide()));
+  slot->SetValueAt(fields.OrderType, (market == 0 || market == 1) && orderType == 1 ? "M" : "L");
+  SetWholeAt(*slot, fields.OrderID, SafeStr(message->GetOrderID()));
+  slot->SetIntValueAt(fields.Qty, message->GetOrderQty());
+  SetTextAt(*slot, fields.ClearMemberID, ClearMemberID);
+  slot->SetValueAt(fields.OpenOffsetFlag, OpenOffsetCode(message->GetPositionEffect()));
+  slot->SetIntValueAt(fields.Price, orderType == 1 ? 0 : ScaleUp(message->GetPrice(), decimals));
+  slot->SetValueAt(fields.TimeInForce, TimeInForceCode(message->GetTimeInForce()));
 }
 
 void TDunmarConnection::RenderPATSFields(TBaseMessage* message, NameValueMessage& body) {
@@ -359,15 +380,19 @@ int TDunmarConnection::SendOrderData(int market, const AnsiString& data, const c
   const char* subject = BusSubjects::OrderSubjectOfMarket(market);
   if (subject == nullptr || FTransport == nullptr) return 0;
   // Joined, not formatted: Format cuts its output at 12287 characters.
-  AnsiString object = FUserID;
-  if (!data.IsEmpty()) {
-    object += ",";
-    object += data;
+  AnsiString object;
+  if (data.IsEmpty()) {
+    object = FUserID;
+  } else {
+    std::string joined = SafeStr(FUserID);
+    joined += ',';
+    joined += SafeStr(data);
+    object = AnsiString(joined.c_str(), static_cast<int>(std::min<size_t>(joined.size(), AnsiString::kMaxLength)));
   }
   MTree tree;
-  tree.Add(new MNode("ORDER", record));
-  tree.AddInt("NID", nid);
-  tree.Add(new MNode("ID", SafeStr(FUserID)));
+  tree.PutString("ORDER", record);
+  tree.PutInt("NID", nid);
+  tree.PutString("ID", SafeStr(FUserID));
   return FTransport->Publish(subject, object, tree) == 1 ? 1 : 0;
 }
 
@@ -383,11 +408,15 @@ void TDunmarConnection::ReportPendingNew(TBaseMessage* order) {
   report->SetPositionEffect(order->GetPositionEffect());
   report->SetOrderStatus(1);
   report->SetExecType(1);
+  // "%02d%02d%02d%03d" cut to 8 characters.
   const PDateTime now = Now();
-  AnsiString time;
-  time.Format("%02d%02d%02d%03d", now.Hour(), now.Minute(), now.Second(), now.Millisecond());
-  time.SetLength(8);
-  report->SetTransactTime(SafeStr(time));
+  char time[4 * kMaxDecimalChars + 1];
+  char* end = PutDecimal(time, now.Hour(), 2);
+  end = PutDecimal(end, now.Minute(), 2);
+  end = PutDecimal(end, now.Second(), 2);
+  end = PutDecimal(end, now.Millisecond(), 3);
+  *(end - time > 8 ? time + 8 : end) = '\0';
+  report->SetTransactTime(time);
   report->SetString("20001", TextOf(order, "20001", "0"));
   DeliverExecutionReport(report.get(), false);
 }

@@ -1,15 +1,18 @@
 // Confirms and fills into execution reports.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "foundation/log/Log.h"
 #include "foundation/log/EscapeControl.h"
 #include "foundation/tree/MTree.h"
 #include "foundation/threads/PLockObject.h"
 #include "foundation/system/TimeUtil.h"
+#include "foundation/text/DecimalText.h"
 #include "messages/TExecutionReportMessage.h"
 #include "orderconn/records/NameValueMessage.h"
 #include "orderconn/OrderRecordChecks.h"
@@ -25,6 +28,11 @@ constexpr int kSeqWidth = 8;
 // The value of a field the layout has; false (and an empty text) otherwise.
 bool Field(const TRecord& record, const char* name, AnsiString& out) { return record.GetValue(name, out) == 1; }
 
+// The same without a copy: the record's own value, null when the layout has no such field.
+const AnsiString* FieldValue(const TRecord& record, const char* name) {
+  return record.Schema() != nullptr ? record.ValueAt(record.Schema()->IndexOf(name)) : nullptr;
+}
+
 AnsiString FieldOr(const TRecord& record, const char* name, const char* fallback) {
   AnsiString value;
   return Field(record, name, value) ? value : AnsiString(fallback);
@@ -35,12 +43,14 @@ bool HasField(const TRecord& record, const char* name) {
 }
 
 // "Seq" cut, or filled with "0" on the right, to exactly 8 characters.
-AnsiString SeqOf8(const TRecord& record) {
-  AnsiString seq = FieldOr(record, "Seq", "");
+AnsiString SeqOf8(const AnsiString* value) {
+  AnsiString seq = value != nullptr ? *value : AnsiString();
   if (seq.Length() > kSeqWidth) seq.SetLength(kSeqWidth);
   if (seq.Length() < kSeqWidth) seq.Resize(kSeqWidth, '0');
   return seq;
 }
+
+AnsiString SeqOf8(const TRecord& record) { return SeqOf8(FieldValue(record, "Seq")); }
 
 // The number the first two characters of a record read as.
 int LeadingNumber(const AnsiString& record, int start, int width) {
@@ -61,6 +71,23 @@ int32_t Difference(const AnsiString& before, const AnsiString& after) {
   if (d > INT32_MAX) return INT32_MAX;
   if (d < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(d);
+}
+
+// An execution ID: head, PBNO and tail joined as Format("%s%s%s") joins
+// them, cut where Format cuts.
+AnsiString ExecIDOf(const char* head, const AnsiString& pbno, const char* tail) {
+  std::string id = head;
+  id += SafeStr(pbno);
+  id += tail;
+  if (id.size() >= static_cast<size_t>(AnsiString::kFormatBufferSize)) id.resize(AnsiString::kFormatBufferSize - 1);
+  return AnsiString(id.c_str(), static_cast<int>(id.size()));
+}
+
+// A NID as "%10d" writes it.
+std::array<char, kMaxDecimalChars + 1> NIDOf10(int32_t nid) {
+  std::array<char, kMaxDecimalChars + 1> text{};
+  *PutDecimal(text.data(), nid, 10, false) = '\0';
+  return text;
 }
 
 // The nodes every confirm and fill carries.
@@ -214,15 +241,21 @@ int SplitAtComma(const AnsiString& text, AnsiString& before, AnsiString& after) 
 
 void TDunmarConnection::ApplySymbol(int market, int session, const TRecord& record, TExecutionReportMessage& report,
                                     int& decimals) {
-  AnsiString symbol;
-  if (!Field(record, "Symbol", symbol)) return;
+  ApplySymbol(market, session, FieldValue(record, "Symbol"), FieldValue(record, "MaturityMonthYear"), report,
+              decimals);
+}
+
+void TDunmarConnection::ApplySymbol(int market, int session, const AnsiString* symbolValue,
+                                    const AnsiString* maturityValue, TExecutionReportMessage& report, int& decimals) {
+  if (symbolValue == nullptr) return;
+  AnsiString symbol = *symbolValue;
   symbol.TrimRight();
   decimals = GetPriceDecimals(market, session, symbol);
-  AnsiString maturity = FieldOr(record, "MaturityMonthYear", "");
+  AnsiString maturity = maturityValue != nullptr ? *maturityValue : AnsiString();
   if (market == 0 && !UseNewFuturesSymbol) {
     AnsiString product;
     FSymbolUtility.FromExchangeSymbol(symbol, product, maturity);
-    symbol = product;
+    symbol = std::move(product);
   }
   if (maturity.Length() == 6) report.SetMaturityMonthYear(maturity.c_str());
   report.SetSymbol(SafeStr(symbol));
@@ -233,46 +266,50 @@ void TDunmarConnection::FillAcceptedConfirm(int type, int market, int session, T
   if (parsedRecord == nullptr || reportOut == nullptr) return;
   const TRecord& record = *parsedRecord;
   TExecutionReportMessage& report = *reportOut;
-  AnsiString value;
-  ApplySymbol(market, session, record, report, decimals);
+  const TConfirmFields fields = ConfirmFieldsOf(market, type, session, record);
+  ApplySymbol(market, session, record.ValueAt(fields.Symbol), record.ValueAt(fields.MaturityMonthYear), report,
+              decimals);
   report.SetPriceDecimals(decimals);
 
-  if (Field(record, "ProcessTime", value)) {
-    report.SetTransactTime(SafeStr(value));
-  } else if (Field(record, "MessageTime", value)) {
-    report.SetTransactTime(SafeStr(value + "00"));
+  // Values read in place: the record outlives every use below.
+  const AnsiString* value;
+  if ((value = record.ValueAt(fields.ProcessTime)) != nullptr) {
+    report.SetTransactTime(SafeStr(*value));
+  } else if ((value = record.ValueAt(fields.MessageTime)) != nullptr) {
+    report.SetTransactTime(SafeStr(*value + "00"));
   }
-  if (Field(record, "BrokerID", value)) report.SetBrokerID(SafeStr(value));
-  if (Field(record, "OrderID", value)) report.SetOrderID(SafeStr(value));
-  if (Field(record, "Account", value)) report.SetAccount(SafeStr(value));
-  if (Field(record, "AccountFlag", value)) report.SetAccountFlag(SafeStr(value));
-  if (Field(record, "MaturityMonthYear", value)) report.SetMaturityMonthYear(SafeStr(value));
+  if ((value = record.ValueAt(fields.BrokerID)) != nullptr) report.SetBrokerID(SafeStr(*value));
+  if ((value = record.ValueAt(fields.OrderID)) != nullptr) report.SetOrderID(SafeStr(*value));
+  if ((value = record.ValueAt(fields.Account)) != nullptr) report.SetAccount(SafeStr(*value));
+  if ((value = record.ValueAt(fields.AccountFlag)) != nullptr) report.SetAccountFlag(SafeStr(*value));
+  if ((value = record.ValueAt(fields.MaturityMonthYear)) != nullptr) report.SetMaturityMonthYear(SafeStr(*value));
 
-  if (Field(record, "StrikePrice", value)) report.SetStrikePrice(ScaleDown(value.ToInt(), decimals));
-  if (Field(record, "Price", value)) report.SetPrice(ScaleDown(value.ToInt(), decimals));
-  if (Field(record, "Qty", value)) report.SetOrderQty(value.ToInt());
-  if (Field(record, "BeforeQty", value)) report.SetBeforeQty(value.ToInt());
-  if (Field(record, "AfterQty", value)) report.SetAfterQty(value.ToInt());
-  if (Field(record, "STK-SEQ-NO", value)) report.SetInt("EO", value.ToInt());
-  if (Field(record, "ClearMemberID", value)) report.SetCM(SafeStr(value));
+  if ((value = record.ValueAt(fields.StrikePrice)) != nullptr)
+    report.SetStrikePrice(ScaleDown(value->ToInt(), decimals));
+  if ((value = record.ValueAt(fields.Price)) != nullptr) report.SetPrice(ScaleDown(value->ToInt(), decimals));
+  if ((value = record.ValueAt(fields.Qty)) != nullptr) report.SetOrderQty(value->ToInt());
+  if ((value = record.ValueAt(fields.BeforeQty)) != nullptr) report.SetBeforeQty(value->ToInt());
+  if ((value = record.ValueAt(fields.AfterQty)) != nullptr) report.SetAfterQty(value->ToInt());
+  if ((value = record.ValueAt(fields.StkSeqNo)) != nullptr) report.SetInt("EO", value->ToInt());
+  if ((value = record.ValueAt(fields.ClearMemberID)) != nullptr) report.SetCM(SafeStr(*value));
 
-  if (Field(record, "OrderType", value)) {
-    if (value == "1" || value == "M") report.SetOrderType(1);
-    else if (value == "2" || value == "L") report.SetOrderType(2);
+  if ((value = record.ValueAt(fields.OrderType)) != nullptr) {
+    if (*value == "1" || *value == "M") report.SetOrderType(1);
+    else if (*value == "2" || *value == "L") report.SetOrderType(2);
   }
-  if (Field(record, "Side", value) && SideOf(value) != 0) report.SetSide(SideOf(value));
-  if (!Field(record, "TimeInForce", value) || value == "R") {
+  if ((value = record.ValueAt(fields.Side)) != nullptr && SideOf(*value) != 0) report.SetSide(SideOf(*value));
+  if ((value = record.ValueAt(fields.TimeInForce)) == nullptr || *value == "R") {
     report.SetTimeInForce(1);
-  } else if (value == "I" || value == "Q") {
+  } else if (*value == "I" || *value == "Q") {
     report.SetTimeInForce(2);
-  } else if (value == "F") {
+  } else if (*value == "F") {
     report.SetTimeInForce(3);
   }
-  if (!Field(record, "OpenOffsetFlag", value) || value == "0") {
+  if ((value = record.ValueAt(fields.OpenOffsetFlag)) == nullptr || *value == "0") {
     report.SetPositionEffect(0);
-  } else if (value == "1") {
+  } else if (*value == "1") {
     report.SetPositionEffect(1);
-  } else if (value == "2") {
+  } else if (*value == "2") {
     report.SetPositionEffect(2);
   }
 
@@ -295,22 +332,18 @@ void TDunmarConnection::FillAcceptedConfirm(int type, int market, int session, T
   }
 
   if (type == 4 || type == 5) {
-    AnsiString bidPx;
-    AnsiString askPx;
-    AnsiString bidQty;
-    AnsiString askQty;
-    const bool hasBidPx = Field(record, "BidPrice", bidPx);
-    const bool hasAskPx = Field(record, "AskPrice", askPx);
-    const bool hasBidQty = Field(record, "BidQty", bidQty);
-    const bool hasAskQty = Field(record, "AskQty", askQty);
-    const int bidPrice = hasBidPx ? bidPx.ToInt() : 0;
-    const int askPrice = hasAskPx ? askPx.ToInt() : 0;
-    const int bidQuantity = hasBidQty ? bidQty.ToInt() : 0;
-    const int askQuantity = hasAskQty ? askQty.ToInt() : 0;
-    if (hasBidPx) report.SetLegPrice1(ScaleDown(bidPrice, decimals));
-    if (hasAskPx) report.SetLegPrice2(ScaleDown(askPrice, decimals));
-    if (hasBidQty) report.SetLegQty1(bidQuantity);
-    if (hasAskQty) report.SetLegQty2(askQuantity);
+    const AnsiString* bidPx = record.ValueAt(fields.BidPrice);
+    const AnsiString* askPx = record.ValueAt(fields.AskPrice);
+    const AnsiString* bidQty = record.ValueAt(fields.BidQty);
+    const AnsiString* askQty = record.ValueAt(fields.AskQty);
+    const int bidPrice = bidPx != nullptr ? bidPx->ToInt() : 0;
+    const int askPrice = askPx != nullptr ? askPx->ToInt() : 0;
+    const int bidQuantity = bidQty != nullptr ? bidQty->ToInt() : 0;
+    const int askQuantity = askQty != nullptr ? askQty->ToInt() : 0;
+    if (bidPx != nullptr) report.SetLegPrice1(ScaleDown(bidPrice, decimals));
+    if (askPx != nullptr) report.SetLegPrice2(ScaleDown(askPrice, decimals));
+    if (bidQty != nullptr) report.SetLegQty1(bidQuantity);
+    if (askQty != nullptr) report.SetLegQty2(askQuantity);
     if (bidPrice == 0 && bidQuantity == 0) {
       report.SetPrice(ScaleDown(askPrice, decimals));
       report.SetOrderQty(askQuantity);
@@ -446,6 +479,12 @@ TParseSlot* TDunmarConnection::ConfirmSlot(int market, int messageType, int sess
   return nullptr;
 }
 
+TConfirmFields TDunmarConnection::ConfirmFieldsOf(int market, int messageType, int session, const TRecord& record) {
+  const TParseSlot* slot = ConfirmSlot(market, messageType, session);
+  if (slot != nullptr && record.Schema() == &slot->Format.Schema()) return slot->Fields;
+  return TConfirmFields(record.Schema());
+}
+
 TParseSlot* TDunmarConnection::ExecutionSlot(int market, const AnsiString& record) {
   if (market == 2) return &FTSEFill;
   if (market == 3) return &FOTCFill;
@@ -497,7 +536,10 @@ void TDunmarConnection::ReceiveDerivativeConfirm(int market, MTree* tree) {
   int type = OrderSequences::MessageTypeOfNID(in.NID);
   if (LeadingNumber(record, 2, 2) == 5) type = 7;
   std::unique_ptr<TRecord> parsed = ParseConfirmRecord(market, type, record);
-  if (parsed == nullptr || !HasField(*parsed, "StatusCode")) return;
+  if (parsed == nullptr) return;
+  const TConfirmFields fields = ConfirmFieldsOf(market, type, 0, *parsed);
+  const AnsiString* statusValue = parsed->ValueAt(fields.StatusCode);
+  if (statusValue == nullptr) return;
 
   WriteDebugLog(" CONFIRM[%d][%s]", in.NID, EscapeForDebugLog(record).c_str());
   auto report = std::make_unique<TExecutionReportMessage>();
@@ -511,25 +553,25 @@ void TDunmarConnection::ReceiveDerivativeConfirm(int market, MTree* tree) {
   report->SetLINBRN(SafeStr(in.PBNO));
   report->SetPVC(SafeStr(in.PVC));
   report->SetTradingSessionID(0);
-  const AnsiString status = FieldOr(*parsed, "StatusCode", "");
+  const AnsiString status = *statusValue;
   WriteDebugLog(" StatusCode[%s]", EscapeForDebugLog(status).c_str());
   report->SetStatusCode(SafeStr(status));
 
-  const char* prefix = market == 0 ? "FUT" : "OPT";
   AnsiString execID;
   int decimals = 2;
   if (status == "00" || status == "32") {
-    const AnsiString seq = SeqOf8(*parsed);
+    const AnsiString seq = SeqOf8(parsed->ValueAt(fields.Seq));
+    const char* prefix = market == 0 ? "FUTC" : "OPTC";
     if (seq.ToInt() != 0) {
-      execID.Format("%sC%s%s", prefix, SafeStr(in.PBNO), SafeStr(seq));
+      execID = ExecIDOf(prefix, in.PBNO, SafeStr(seq));
     } else {
-      execID.Format("%sC%s%10d", prefix, SafeStr(in.PBNO), in.NID);
+      execID = ExecIDOf(prefix, in.PBNO, NIDOf10(in.NID).data());
     }
     FillAcceptedConfirm(type, market, 0, parsed.get(), report.get(), decimals);
   } else {
     AnsiString message;
     tree->GetString("MSG", message);
-    execID.Format("%sR%s%10d", prefix, SafeStr(in.PBNO), in.NID);
+    execID = ExecIDOf(market == 0 ? "FUTR" : "OPTR", in.PBNO, NIDOf10(in.NID).data());
     FillRejectedConfirm(type, market, 0, parsed.get(), status, message, report.get(), decimals);
   }
   ApplyExtensionOrSequence(*tree, *report, decimals);

@@ -216,11 +216,13 @@ namespace {
 // when the table or the key is missing (the INI reader keeps no empty
 // value) or the value is not from 0 to 15.
 int LookUpDecimals(const UiniFile* table, const char* section, const AnsiString& symbol) {
-  if (table == nullptr) return -1;
-  const AnsiString product = symbol.Length() > 3 ? symbol.SubString(0, 3) : symbol;
-  AnsiString value;
-  if (table->GetValue(section, SafeStr(product), value) != 1) return -1;
-  const int decimals = value.ToInt();
+  if (table == nullptr || symbol.IsEmpty()) return -1;
+  const Section* found = table->FindSection(section);
+  if (found == nullptr) return -1;
+  // The value in place: no copies of the key or the value for every order.
+  const AnsiString* value = found->Values().Get(symbol.Length() > 3 ? symbol.SubString(0, 3) : symbol);
+  if (value == nullptr) return -1;
+  const int decimals = value->ToInt();
   if (decimals < 0 || decimals > kMaxPriceDecimals) return -1;  // no price has such decimals
   return decimals;
 }

@@ -5,19 +5,23 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <ctime>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
 #include "foundation/io/Exception.h"
+#include "foundation/text/DecimalText.h"
 #include "foundation/threads/PCriticalSection.h"
 #include "foundation/threads/PLockObject.h"
 #include "platform/core/CLocale.h"
@@ -75,6 +79,49 @@ void PutLocalTime(char* out, time_t& cachedSecond, std::tm& cachedLocal) {
   out[8] = '.';
   out[9] = static_cast<char>('0' + ms / 100);
   two(out + 10, ms % 100);
+}
+
+// True when the only conversions are "%s", "%d" and "%%", as in nearly every
+// debug line: FormatPlain writes those without the printf machinery.
+bool IsPlainFormat(const char* format) {
+  for (const char* p = format; (p = std::strchr(p, '%')) != nullptr; p += 2) {
+    if (p[1] != 's' && p[1] != 'd' && p[1] != '%') return false;
+  }
+  return true;
+}
+
+// vsnprintf for a plain format: the same characters, terminator and result.
+int FormatPlain(char* out, size_t size, const char* format, va_list args) {
+  size_t n = 0;  // the whole message's length; what fits before the terminator is written
+  const auto put = [&](const char* text, size_t length) {
+    if (n + 1 < size) std::memcpy(out + n, text, std::min(length, size - 1 - n));
+    n += length;
+  };
+  for (const char* p = format; *p != '\0';) {
+    const char* percent = std::strchr(p, '%');
+    if (percent == nullptr) {
+      put(p, std::strlen(p));
+      break;
+    }
+    put(p, static_cast<size_t>(percent - p));
+    if (percent[1] == 's') {
+      const char* text = va_arg(args, const char*);
+      if (text == nullptr) text = "(null)";
+      put(text, std::strlen(text));
+    } else if (percent[1] == 'd') {
+      char digits[kMaxDecimalChars];
+      put(digits, static_cast<size_t>(PutDecimal(digits, va_arg(args, int)) - digits));
+    } else {
+      put("%", 1);
+    }
+    p = percent + 2;
+  }
+  if (size > 0) out[std::min(n, size - 1)] = '\0';
+  return n > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(n);
+}
+
+int FormatMessage(char* out, size_t size, const char* format, va_list args) {
+  return IsPlainFormat(format) ? FormatPlain(out, size, format, args) : platform::VsnprintfC(out, size, format, args);
 }
 
 int64_t MonotonicNs() {
@@ -174,12 +221,12 @@ int WriteLine(const char* format, va_list first, va_list again, bool debugLine) 
   if (s.line.size() < kMinLineBuffer) s.line.assign(kMinLineBuffer, '\0');
   // Formatted where it goes; a message too long for the buffer is formatted
   // again once the buffer holds it.
-  int n = platform::VsnprintfC(s.line.data() + kTimeLength, s.line.size() - kTimeLength, format, first);
+  int n = FormatMessage(s.line.data() + kTimeLength, s.line.size() - kTimeLength, format, first);
   if (n <= 0) throw Exception(" vsnprintf failed");
   const size_t needed = static_cast<size_t>(n) + kTimeLength + 1;
   if (s.line.size() < needed) {
     s.line.assign(needed, '\0');
-    n = platform::VsnprintfC(s.line.data() + kTimeLength, s.line.size() - kTimeLength, format, again);
+    n = FormatMessage(s.line.data() + kTimeLength, s.line.size() - kTimeLength, format, again);
     if (n <= 0) throw Exception(" vsnprintf failed");
   }
   char* buffer = s.line.data();

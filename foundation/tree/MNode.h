@@ -67,10 +67,9 @@ class MNode {
 
  private:
   // Which of the name and the value buffer this node allocated itself; a
-  // node decoded by a tree points both into the tree's storage instead.
-  // A node a tree made for a value set by name has its name and value in
-  // its own allocation, freed with it.
-  enum : uint8_t { kOwnsName = 1, kOwnsBuffer = 2, kInBlock = 4, kInChunk = 8 };
+  // node decoded by a tree, or made by it for a value set by name, lies in
+  // the tree's storage with both instead.
+  enum : uint8_t { kOwnsName = 1, kOwnsBuffer = 2, kInBlock = 4 };
   // A decoded node over bytes the tree keeps alive for its whole life.
   MNode(const char* name, int nameLength, uint32_t nameHash, int type, int size, unsigned char* buffer)
       : name_(nameLength > 0 ? name : nullptr),

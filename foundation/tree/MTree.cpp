@@ -1,5 +1,6 @@
 #include "foundation/tree/MTree.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -39,6 +40,9 @@ uint32_t IndexSizeFor(int nodes) {
 struct MTree::Block {
   Block* next;
   size_t size;  // bytes allocated, this header included
+  // A decode block may be kept as its thread's spare when freed; a put block
+  // is freed, so that a thread that only sets values by name keeps nothing.
+  bool decoded;
 };
 
 namespace {
@@ -55,6 +59,9 @@ struct SpareBlock {
 };
 thread_local SpareBlock t_spare{nullptr, 0, false};
 constexpr size_t kMaxSpareBlock = 4096;
+// A tree's first put block, and the most each next one (twice the last) takes.
+constexpr size_t kFirstPutBlock = 1024;
+constexpr size_t kMaxPutBlock = 4096;
 
 // Frees the kept block when the thread ends. Made when the thread first keeps
 // a block: thread-local objects made before it end after it, and free their
@@ -192,11 +199,11 @@ MNode* MTree::FindOrAppend(const char* name, int type, int size, const void* byt
     }
     return existing;
   }
-  // The node, its name and its value in one allocation.
+  // The node, its name and its value side by side in a put block.
   const size_t nodeBytes = AlignUp(sizeof(MNode));
   const size_t nameBytes = length > 0 ? static_cast<size_t>(length) + 1 : 0;
   const size_t valueBytes = MNode::HasBuffer(type) ? static_cast<size_t>(size) + 1 : 0;
-  auto* raw = static_cast<unsigned char*>(::operator new(nodeBytes + nameBytes + valueBytes));
+  auto* raw = static_cast<unsigned char*>(PutRoom(nodeBytes + nameBytes + valueBytes));
   char* nameAt = reinterpret_cast<char*>(raw + nodeBytes);
   if (length > 0) {
     std::memcpy(nameAt, name, static_cast<size_t>(length));
@@ -209,7 +216,7 @@ MNode* MTree::FindOrAppend(const char* name, int type, int size, const void* byt
     buffer[size] = 0;
   }
   MNode* node = new (raw) MNode(nameAt, length, hash, type, size, buffer);
-  node->owns_ = MNode::kInChunk;
+  node->owns_ = MNode::kInBlock;
   try {
     Append(node);
   } catch (...) {
@@ -217,6 +224,26 @@ MNode* MTree::FindOrAppend(const char* name, int type, int size, const void* byt
     throw;
   }
   return node;
+}
+
+void* MTree::PutRoom(size_t bytes) {
+  bytes = AlignUp(bytes);
+  if (static_cast<size_t>(putEnd_ - putAt_) < bytes) {
+    const size_t header = AlignUp(sizeof(Block));
+    size_t wanted = putBlockBytes_ == 0 ? kFirstPutBlock : std::min(putBlockBytes_ * 2, kMaxPutBlock);
+    wanted = std::max(wanted, header + bytes);
+    auto* block = static_cast<Block*>(::operator new(wanted));
+    block->size = wanted;
+    block->next = blocks_;
+    block->decoded = false;
+    blocks_ = block;
+    putAt_ = reinterpret_cast<unsigned char*>(block) + header;
+    putEnd_ = reinterpret_cast<unsigned char*>(block) + (wanted & ~(alignof(MNode) - 1));
+    putBlockBytes_ = wanted;
+  }
+  void* room = putAt_;
+  putAt_ += bytes;
+  return room;
 }
 
 void MTree::PutInt(const char* name, int value) { FindOrAppend(name, kInt32, 4, nullptr)->inline_.i32 = value; }
@@ -276,10 +303,6 @@ void MTree::DestroyNode(MNode* node) const {
   if (node->owns_ & kInBlock) {
     // Its memory is the block's; only what it was given since is its own.
     if (node->owns_ & (kOwnsName | kOwnsBuffer)) node->~MNode();
-  } else if (node->owns_ & kInChunk) {
-    // Its name and value are in its own allocation unless it was given others since.
-    if (node->owns_ & (kOwnsName | kOwnsBuffer)) node->~MNode();
-    ::operator delete(node);
   } else {
     delete node;
   }
@@ -294,9 +317,15 @@ void MTree::DestroyNodesAndBlocks() {
   }
   while (blocks_ != nullptr) {
     Block* next = blocks_->next;
-    ReleaseBlock(blocks_, blocks_->size);
+    if (blocks_->decoded)
+      ReleaseBlock(blocks_, blocks_->size);
+    else
+      ::operator delete(blocks_);
     blocks_ = next;
   }
+  putAt_ = nullptr;
+  putEnd_ = nullptr;
+  putBlockBytes_ = 0;
 }
 
 void MTree::Clear() {
@@ -457,6 +486,7 @@ bool MTree::ReadBlock(MemoryStream& stream, int32_t count) {
     size_t allocated = 0;
     auto* block = static_cast<Block*>(AllocateBlock(bytesAt + region + 1, allocated));
     block->size = allocated;
+    block->decoded = true;
     block->next = blocks_;
     blocks_ = block;
     auto* raw = reinterpret_cast<unsigned char*>(block);

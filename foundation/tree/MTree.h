@@ -76,6 +76,8 @@ class MTree : public MNode {
   // The node of that name, or a new one with its name appended: its value is
   // the caller's to set.
   MNode* FindOrAppend(const char* name, int type, int size, const void* bytes);
+  // Room for a node made by name, from the newest of the tree's put blocks.
+  void* PutRoom(size_t bytes);
   bool InBlocks(const MNode* node) const;
   // Decodes count nodes from the bytes at the stream's position into one
   // block; false when a node needs the general path (a compressed value).
@@ -88,6 +90,12 @@ class MTree : public MNode {
   uint32_t indexMask_ = 0;
   bool indexInBlock_ = false;  // index_ lies in a decode block, freed with it
   Block* blocks_ = nullptr;
+  // The free room of the newest put block, and that block's size: nodes set
+  // by name (a message object's fields) share a few growing blocks rather
+  // than take an allocation each.
+  unsigned char* putAt_ = nullptr;
+  unsigned char* putEnd_ = nullptr;
+  size_t putBlockBytes_ = 0;
 };
 
 }  // namespace UFC

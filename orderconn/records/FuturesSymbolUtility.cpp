@@ -1,12 +1,16 @@
 #include "orderconn/records/FuturesSymbolUtility.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "foundation/system/PDateTime.h"
+#include "foundation/text/DecimalText.h"
 
 namespace UFC {
 namespace {
+
+constexpr int kCodeLength = 3;  // "TXF": an exchange symbol is the code, a month letter and a year digit
 
 struct ProductRow {
   const char* product;
@@ -46,25 +50,29 @@ void FuturesSymbolUtility::AddProduct(const char* product, const char* exchange)
 AnsiString FuturesSymbolUtility::ToExchangeSymbol(const AnsiString& product, const AnsiString& maturity) const {
   if (maturity.Length() != 6) return product;
   // Characters counted from 1: the month is the 5th and 6th, the year digit the 4th.
-  const int month = maturity.SubString(4, 2).ToInt();
+  const char monthDigits[] = {maturity[4], maturity[5], '\0'};
+  const int month = static_cast<int>(std::strtol(monthDigits, nullptr, 10));
   const char yearDigit = maturity[3];
   const char monthLetter = static_cast<char>(month + 64);
   const AnsiString* exchange = newToOld_.Get(product);
   const AnsiString* code = exchange != nullptr ? exchange : (product.Length() == 3 ? &product : nullptr);
   if (code == nullptr) return product;
-  AnsiString symbol;
-  symbol.Format("%s%c%c", SafeStr(*code), monthLetter, yearDigit);
-  return symbol;
+  // Every code is three characters: the table's, or a product of three.
+  char symbol[kCodeLength + 2];
+  std::memcpy(symbol, code->c_str(), kCodeLength);
+  symbol[kCodeLength] = monthLetter;
+  symbol[kCodeLength + 1] = yearDigit;
+  return AnsiString(symbol, kCodeLength + 2);
 }
 
 void FuturesSymbolUtility::FromExchangeSymbol(const AnsiString& symbol, AnsiString& product,
                                               AnsiString& maturity) const {
-  if (symbol.Length() != 5) {
+  if (symbol.Length() != kCodeLength + 2) {
     product = symbol;
     maturity = "";
     return;
   }
-  const AnsiString code = symbol.SubString(0, 3);
+  const AnsiString code = symbol.SubString(0, kCodeLength);
   const AnsiString* known = oldToNew_.Get(code);
   product = known != nullptr ? *known : code;
 
@@ -76,7 +84,10 @@ void FuturesSymbolUtility::FromExchangeSymbol(const AnsiString& symbol, AnsiStri
     year = decade_ - 10 + digit;  // a contract of the past decade
   }
   const int month = symbol[3] - 64;
-  maturity.Format("%04d%02d", year, month);
+  // "%04d%02d"
+  char text[2 * kMaxDecimalChars + 1];
+  *PutDecimal(PutDecimal(text, year, 4), month, 2) = '\0';
+  maturity = text;
 }
 
 }  // namespace UFC

@@ -11,10 +11,24 @@ TFieldSchema::~TFieldSchema() = default;
 
 namespace {
 
+// Field names are short: from eight characters on, the first and the last
+// eight (overlapping when fewer than sixteen) are read as two words, so that
+// a look-up by name costs no loop over its bytes. Names alike in both words
+// and in length only share a probe sequence.
 uint32_t NameHash(const char* name, int length) {
-  uint32_t h = 2166136261u;
-  for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
-  return h ^ (h >> 15);
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(length);
+  if (length >= 8) {
+    uint64_t first;
+    uint64_t last;
+    std::memcpy(&first, name, 8);
+    std::memcpy(&last, name + length - 8, 8);
+    h = (h ^ first) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 32) ^ last) * 0xC4CEB9FE1A85EC53ull;
+  } else {
+    for (int i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 0xFF51AFD7ED558CCDull;
+  }
+  h ^= h >> 33;
+  return static_cast<uint32_t>(h);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "orderconn/records/TFixedFormat.h"
 
+#include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -18,13 +20,23 @@ namespace {
 // The widest line an AnsiString can hold.
 constexpr int kMaxLineLength = 65535;
 
-// strtol as a 32-bit long converts: saturating at the 32-bit limits.
+// strtol as a 32-bit long converts: white space as isspace has it, a sign,
+// the digits up to the first other character, saturating at the 32-bit
+// limits. Written out: every numeric field of a record comes through here
+// twice, and strtoll costs several times as much.
 int ToInt32(const char* text) {
   if (text == nullptr) return 0;
-  const long long value = std::strtoll(text, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (std::isspace(*p)) ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  constexpr int64_t kBeyond = int64_t{1} << 31;  // past it the result is a limit whatever follows
+  int64_t magnitude = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (magnitude <= kBeyond) magnitude = magnitude * 10 + (*p - '0');
+  }
+  if (negative) return magnitude >= kBeyond ? INT_MIN : static_cast<int>(-magnitude);
+  return magnitude > INT_MAX ? INT_MAX : static_cast<int>(magnitude);
 }
 
 }  // namespace

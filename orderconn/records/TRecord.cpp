@@ -30,7 +30,10 @@ int TRecord::GetValue(const char* name, AnsiString& out) const {
 }
 
 bool TRecord::SetValue(const char* name, const char* value) {
-  const int index = schema_ != nullptr ? schema_->IndexOf(name) : -1;
+  return SetValueAt(schema_ != nullptr ? schema_->IndexOf(name) : -1, value);
+}
+
+bool TRecord::SetValueAt(int index, const char* value) {
   if (index < 0 || index >= count_) return false;
   values_[static_cast<size_t>(index)] = value;
   atDefault_[static_cast<size_t>(index)] = 0;

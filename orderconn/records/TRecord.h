@@ -28,6 +28,7 @@ class TRecord {
   // The same for names and values the caller holds as C texts, without
   // making strings of them first; a null value is the empty text.
   bool SetValue(const char* name, const char* value);
+  bool SetValueAt(int index, const char* value);
   bool SetValueAt(int index, const AnsiString& value);
   bool SetValueAt(int index, AnsiString&& value);
   // The value itself, without a copy; null for an unknown number.

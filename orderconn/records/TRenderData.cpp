@@ -35,11 +35,23 @@ void TRenderData::SetValue(const char* name, const char* value) {
 }
 
 void TRenderData::SetIntValue(const char* name, int value) {
+  if (record_ != nullptr) SetIntValueAt(record_->Schema() != nullptr ? record_->Schema()->IndexOf(name) : -1, value);
+}
+
+void TRenderData::SetValueAt(int index, const char* value) {
+  if (record_ != nullptr) record_->SetValueAt(index, value);
+}
+
+void TRenderData::SetValueAt(int index, const AnsiString& value) {
+  if (record_ != nullptr) record_->SetValueAt(index, value);
+}
+
+void TRenderData::SetIntValueAt(int index, int value) {
   if (record_ == nullptr) return;
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits - 1, value).ptr;
   *end = '\0';
-  record_->SetValue(name, digits);
+  record_->SetValueAt(index, digits);
 }
 
 AnsiString TRenderData::Render() const {

@@ -29,6 +29,11 @@ class TRenderData {
   // them first; a null value is the empty text.
   void SetValue(const char* name, const char* value);
   void SetIntValue(const char* name, int value);
+  // The same by field number (of the bound layout's schema); -1 or another
+  // unknown number is ignored.
+  void SetValueAt(int index, const char* value);
+  void SetValueAt(int index, const AnsiString& value);
+  void SetIntValueAt(int index, int value);
   // The rendered line; empty when no layout or record is bound.
   AnsiString Render() const;
 

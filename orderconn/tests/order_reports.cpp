@@ -3,6 +3,9 @@
 // and a recording listener keeps what comes out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <atomic>
@@ -222,6 +225,62 @@ TEST_F(ReportTest, FuturesAndOptionsConfirmTable) {
     if (c.msg != nullptr) m.Text("MSG", c.msg);
     Send(c.subject, m);
     ExpectTags(Only(), c.expected, c.label);
+  }
+}
+
+TEST_F(ReportTest, AConfirmIsReadInTheLayoutItsSlotHoldsNow) {
+  // A confirm's fields are looked up when its layout is loaded: a slot
+  // loaded again with another layout reads the new one's places.
+  Inbound first;
+  first.Text("CONFIRM_ORDER", FutConfirm("00")).Int("NID", Nid(1)).Text("KEY", "A1").Text("PBNO", "P1");
+  first.Text("PVC", "V1");
+  Send("CONFIRM.FUT", first);
+  ExpectTags(Only(), {{"37", "AB123"}, {"54", "2"}, {"38", "3"}, {"44", "9123.5"}, {"40", "2"}}, "futures layout");
+
+  core_->LoadFuturesLayouts(22001, 22002, 22003, 22004, 22005, 22010, "INI");
+  const std::string inOptionsLayout = LayoutRecord(22002)
+                                          .Set("StatusCode", "00")
+                                          .Set("OrderID", "OP001")
+                                          .Set("Symbol", "TXFC1")
+                                          .Set("Side", "B")
+                                          .Set("OrderType", "M")
+                                          .Set("Price", "912350")
+                                          .Set("Qty", "2")
+                                          .Set("TimeInForce", "I")
+                                          .Set("OpenOffsetFlag", "1")
+                                          .Set("ProcessTime", "09300012")
+                                          .Set("Seq", "5")
+                                          .Text();
+  Inbound second;
+  second.Text("CONFIRM_ORDER", inOptionsLayout).Int("NID", Nid(1)).Text("KEY", "A1").Text("PBNO", "P1");
+  second.Text("PVC", "V1");
+  Send("CONFIRM.FUT", second);
+  ExpectTags(Only(),
+             {{"37", "OP001"}, {"54", "1"}, {"38", "2"}, {"44", "9123.5"}, {"40", "1"}, {"59", "2"}, {"77", "1"},
+              {"60", "09300012"}, {"55", "TXFC1"}, {"17", "FUTCP100000005"}},
+             "options layout in the futures slot");
+}
+
+TEST_F(ReportTest, ConfirmExecIDsAsPrintfWritesThem) {
+  // "%sC%s%10d" and "%sR%s%10d" over the ends of the NID range, an empty
+  // PBNO and one longer than a formatted text may be (cut at 12287).
+  const int32_t nids[] = {9, -7, INT32_MIN + 1, INT32_MAX - 6};
+  const std::string pbnos[] = {"", "P1", std::string(13000, 'p')};
+  for (const int32_t nid : nids) {
+    for (const std::string& pbno : pbnos) {
+      for (const char* status : {"00", "05"}) {
+        Inbound m;
+        m.Text("CONFIRM_ORDER", FutConfirm(status, "00000000")).Int("NID", nid).Text("KEY", "A1");
+        m.Text("PBNO", pbno).Text("PVC", "V1");
+        Send("CONFIRM.FUT", m);
+        char number[16];
+        std::snprintf(number, sizeof number, "%10d", nid);
+        std::string expected = std::string(status[1] == '0' ? "FUTC" : "FUTR") + pbno + number;
+        expected.resize(std::min<size_t>(expected.size(), 12287));
+        const Report r = Only();
+        EXPECT_EQ(r.Get("17"), expected) << nid << " " << pbno.size() << " " << status;
+      }
+    }
   }
 }
 
@@ -960,6 +1019,24 @@ TEST_F(ReportTest, PendingNewReportOfAnOrder) {
   TNewTradeNote bare;
   core_->ReportPendingNew(&bare);
   ExpectTags(Only(), {{"37", "00000"}, {"20001", "0"}, {"BROKERID", "<absent>"}, {"NID", "0"}}, "bare order");
+}
+
+TEST_F(ReportTest, PendingNewTransactTimeIsTheClockAsPrintfWritesIt) {
+  // "%02d%02d%02d%03d" cut to 8 characters, at the ends of the day and with
+  // a millisecond count a clock of the client's could give.
+  struct Case {
+    int hour, minute, second, ms;
+  };
+  const Case cases[] = {{0, 0, 0, 0}, {23, 59, 59, 999}, {9, 8, 7, 5}, {12, 0, 0, 50}, {10, 11, 12, 1234}, {1, 2, 3, -7}};
+  for (const Case& c : cases) {
+    core_->SetClock([c] { return ordertest::FixedTime(2026, 12, 18, c.hour, c.minute, c.second, c.ms); });
+    TNewTradeNote order;
+    core_->ReportPendingNew(&order);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%02d%02d%02d%03d", c.hour, c.minute, c.second, c.ms);
+    expected[8] = '\0';
+    ExpectTags(Only(), {{"60", expected}}, std::to_string(c.ms));
+  }
 }
 
 TEST(MessageTime, HourShiftedByEight) {

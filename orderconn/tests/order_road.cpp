@@ -126,9 +126,9 @@ std::unique_ptr<TNewTradeNote> Stock(int market, int session, int side = 2) {
   return o;
 }
 
-// The futures order record (FUT_R010) of Futures().
-LayoutRecord FuturesRecord(const char* function = "01") {
-  LayoutRecord r(21001);
+// The futures order record (FUT_R010, or another layout) of Futures().
+LayoutRecord FuturesRecord(const char* function = "01", int layout = 21001) {
+  LayoutRecord r(layout);
   r.Set("FunctionCode", function)
       .Set("MessageTime", "10509")
       .Set("BrokerID", "F999000")
@@ -215,6 +215,10 @@ TEST_F(OrderRoad, RenderTable) {
        [] { return Futures(); }, N, "TO.DMX.FUT", "", FuturesRecord().Set("Symbol", "FITX").Text(),
        [](TDunmarConnection& c) { c.UseNewFuturesSymbol = true; },
        [](TDunmarConnection& c) { c.UseNewFuturesSymbol = false; }},
+      {"futures in the options layout loaded into their slot",
+       [] { return Futures(); }, N, "TO.DMX.FUT", "", FuturesRecord("01", 22001).Set("TimeInForce", "R").Text(),
+       [](TDunmarConnection& c) { c.LoadFuturesLayouts(22001, 22002, 22003, 22004, 22005, 22010, "INI"); },
+       [](TDunmarConnection& c) { c.LoadFuturesLayouts(21001, 21002, 21003, 22004, 21004, 22010, "INI"); }},
       {"futures DATA travels in the object",
        [] {
          auto o = Futures();

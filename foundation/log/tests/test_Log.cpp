@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -180,6 +183,60 @@ TEST_F(LogTest, MessagesAroundTheLineBufferSizeAreWrittenWhole) {
     EXPECT_EQ(capture_.lines.back().substr(12), message) << length;
     EXPECT_EQ(out.size(), length + 13) << length;
     EXPECT_EQ(out.substr(12), message + "\n") << length;
+  }
+}
+
+namespace {
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vector<char> text(40000);
+  const int n = std::vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  return std::string(text.data(), static_cast<size_t>(n));
+}
+
+}  // namespace
+
+TEST_F(LogTest, LinesAreFormattedAsPrintfFormatsThem) {
+  // Messages of "%s", "%d" and "%%" only skip the printf machinery; every
+  // line must still read as vsnprintf writes it, around the buffer's size
+  // too, and any other format goes through vsnprintf itself.
+  const char* none = nullptr;
+  const std::string around(12268, 'a');  // " X[" and "]" make 12272, then +1..+4
+  struct Case {
+    std::function<int()> write;
+    std::string expected;
+  };
+#define LOG_CASE(...) Case{[&] { return WriteLog(__VA_ARGS__); }, Printf(__VA_ARGS__)}
+  const Case cases[] = {
+      LOG_CASE(" TDunmarConnection::ReceiveFutConfirmMessage"),
+      LOG_CASE(" NewOrder[%d][%s]", 4137, "    00010509  F999000AB123"),
+      LOG_CASE("%d|%d|%d|%d", 0, -1, INT_MIN, INT_MAX),
+      LOG_CASE(" KEY[%s]", none),
+      LOG_CASE("100%% of %s%%", "it"),
+      LOG_CASE("%%d%%s%s", "x"),
+      LOG_CASE("%s|%s|%s", "", "b", "\xA4\xA4\xB0\xEA"),
+      LOG_CASE(" X[%s]", around.c_str()),
+      LOG_CASE(" X[%s]", (around + "b").c_str()),
+      LOG_CASE(" X[%s]", (around + "bcd").c_str()),
+      LOG_CASE(" X[%s]", (around + "bcde").c_str()),
+      LOG_CASE(" %d X[%s]", -5, (around + "bcde").c_str()),
+      LOG_CASE("%s", std::string(30000, 'z').c_str()),
+      LOG_CASE("%5d|%-4s|%c|%.2f|%ld|%x", 42, "ab", 'q', 2.5, 1234567890123L, 255),
+      LOG_CASE("%s %5d", "mixed", 7),
+  };
+#undef LOG_CASE
+  for (const Case& c : cases) {
+    capture_.lines.clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.write(), static_cast<int>(c.expected.size())) << c.expected.substr(0, 40);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(capture_.lines.size(), 1u);
+    EXPECT_EQ(capture_.lines[0].substr(12), c.expected) << c.expected.substr(0, 40);
+    EXPECT_EQ(out.substr(12), c.expected + "\n") << c.expected.substr(0, 40);
   }
 }
 

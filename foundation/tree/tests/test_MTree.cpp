@@ -808,6 +808,37 @@ TEST(MTreeDecoded, TreesDecodedOneAfterAnotherKeepTheirOwnValues) {
   EXPECT_EQ(Hex(frames[0]), Hex(Encode(grown)));
 }
 
+TEST(MTreeNodes, ValuesSetByNameAcrossBlocksKeepTheirBytes) {
+  // Nodes set by name share growing blocks: values that fill a block to its
+  // end, exceed any block, or are replaced, must each keep their own bytes,
+  // in several trees at once, and again after a Clear.
+  const std::vector<size_t> sizes = {0, 1, 7, 8, 400, 431, 4000, 5000, 70000, 3, 16, 2000};
+  auto fill = [&](MTree& put, MTree& added, const std::string& tag) {
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const std::string name = tag + std::to_string(i);
+      const std::string value(sizes[i], static_cast<char>('a' + i));
+      put.PutString(name.c_str(), value.c_str());
+      added.Add(new MNode(name.c_str(), value.c_str()));
+      put.PutInt((name + "n").c_str(), static_cast<int>(i));
+      added.AddInt((name + "n").c_str(), static_cast<int>(i));
+    }
+    put.PutString((tag + "1").c_str(), "replaced by a longer text");
+    added.Add(new MNode((tag + "1").c_str(), "replaced by a longer text"));
+  };
+  MTree first;
+  MTree second;
+  MTree firstAdded;
+  MTree secondAdded;
+  for (int round = 0; round < 2; ++round) {
+    fill(first, firstAdded, "f");
+    fill(second, secondAdded, "s");
+    EXPECT_EQ(Hex(Encode(firstAdded)), Hex(Encode(first))) << "round " << round;
+    EXPECT_EQ(Hex(Encode(secondAdded)), Hex(Encode(second))) << "round " << round;
+    first.Clear();
+    firstAdded.Clear();
+  }
+}
+
 namespace {
 
 // Keeps the log lines written while it is installed.

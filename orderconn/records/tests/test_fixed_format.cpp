@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/io/MemoryStream.h"
@@ -30,6 +33,26 @@ TEST(FixedFormat, FormatIntPadsAndKeepsTheSign) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Str(TFixedFormat::FormatInt(c.value, c.width)), c.expected) << c.value << " width " << c.width;
+  }
+}
+
+TEST(FixedFormat, NumbersAreReadAsStrtolReadsThem) {
+  // A numeric field's text is read as strtoll reads it and held to the
+  // 32-bit range: white space, signs, digits and what ends them, and both
+  // sides of each limit.
+  const char* const values[] = {
+      "0",           "7",           "-7",          "+7",          "007",          " 12",         "\t\n\v\f\r-5",
+      "-",           "+",           "+-3",         "-+3",         "- 5",          "12abc",       "1 2",
+      "0x1A",        "7.9",         "abc",         "\xA4\xA4" "1",  "2147483647",   "2147483648",  "-2147483648",
+      "-2147483649", "4294967296",  "-4294967297", "9223372036854775807",         "9223372036854775808",
+      "-9223372036854775809",       "99999999999999999999999", "00000000000000000000000012", "   ",
+  };
+  for (const char* v : values) {
+    const long long read = std::strtoll(v, nullptr, 10);
+    const int expected = read > INT_MAX ? INT_MAX : read < INT_MIN ? INT_MIN : static_cast<int>(read);
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*d", 11, expected);
+    EXPECT_EQ(Str(TFixedFormat::FormatInt(v, 11)), text) << "[" << v << "]";
   }
 }
 

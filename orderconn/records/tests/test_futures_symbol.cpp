@@ -54,6 +54,41 @@ TEST(FuturesSymbolUtility, FromExchangeSymbolAroundDecades) {
   }
 }
 
+TEST(FuturesSymbolUtility, CharactersOutsideTheCalendarKeepTheirForm) {
+  // A month or year character that is no digit or letter is taken as
+  // strtol and printf take it: "%04d%02d" with its sign, and any byte as the
+  // month letter.
+  const FuturesSymbolUtility u(2011);
+  struct ToCase {
+    const char* maturity;
+    const char* expected;
+  };
+  const ToCase to[] = {
+      {"2011 7", "TXFG1"}, {"201100", "TXF@1"}, {"201199", "TXF\xA3" "1"}, {"2011-9", "TXF71"},
+      {"2011ab", "TXF@1"}, {"201A12", "TXFLA"}, {"20111x", "TXFA1"},     {"2011+5", "TXFE1"},
+  };
+  for (const ToCase& c : to) EXPECT_EQ(Str(u.ToExchangeSymbol("FITX", c.maturity)), c.expected) << c.maturity;
+
+  struct FromCase {
+    int year;
+    const char* symbol;
+    const char* maturity;
+  };
+  const FromCase from[] = {
+      {2011, "TXF\x01" "1", "2011-63"}, {2011, "TXF\xA4" "1", "2011-156"}, {2011, "TXFZA", "202726"},
+      {2011, "TXFA/", "200901"},       {2011, "TXFA\xFF", "196101"},     {2011, "TXFe1", "201137"},
+      {5, "TXFA1", "000101"},          {0, "TXFA/", "-00101"},            {2011, "TXF\x7F" "1", "201163"},
+  };
+  for (const FromCase& c : from) {
+    const FuturesSymbolUtility at(c.year);
+    AnsiString product;
+    AnsiString maturity("x");
+    at.FromExchangeSymbol(c.symbol, product, maturity);
+    EXPECT_EQ(Str(product), "FITX") << c.year << " " << c.symbol;
+    EXPECT_EQ(Str(maturity), c.maturity) << c.year << " " << c.symbol;
+  }
+}
+
 TEST(FuturesSymbolUtility, RoundTripsInTheCurrentYear) {
   const FuturesSymbolUtility u;
   AnsiString maturity;
