@@ -161,7 +161,8 @@ TRenderData* TDunmarConnection::GetNewOrderRender(int market, int session) {
 
 TOrderFields TDunmarConnection::OrderFieldsOf(int market, int session, const TRenderData& render) {
   const TRenderSlot* slot = GetNewOrderSlot(market, session);
-  if (slot != nullptr && &slot->Render == &render) return slot->Fields;
+  // A slot's renderer can be bound to another layout through GetNewOrderRender.
+  if (slot != nullptr && &slot->Render == &render && render.Format() == &slot->Format) return slot->Fields;
   return TOrderFields(render.Format() != nullptr ? &render.Format()->Schema() : nullptr);
 }
 

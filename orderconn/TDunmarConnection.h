@@ -333,7 +333,8 @@ class TDunmarConnection : public MAppListener, public MessageListener {
                                  TRenderData* slot, AnsiString& record);
   TRenderSlot* GetNewOrderSlot(int market, int session);
   // The order fields of a renderer: its slot's, looked up at the layout's
-  // load, or looked up now for a renderer of no slot of market and session.
+  // load, or looked up now for a renderer of no slot of market and session
+  // or bound to a layout other than its slot's.
   TOrderFields OrderFieldsOf(int market, int session, const TRenderData& render);
   void SendQuote(TBaseMessage* quote, bool cancel);
   void PublishRecover(const char* beginTime, const char* endTime, bool withEnd, int type, int market);

@@ -219,6 +219,14 @@ TEST_F(OrderRoad, RenderTable) {
        [] { return Futures(); }, N, "TO.DMX.FUT", "", FuturesRecord("01", 22001).Set("TimeInForce", "R").Text(),
        [](TDunmarConnection& c) { c.LoadFuturesLayouts(22001, 22002, 22003, 22004, 22005, 22010, "INI"); },
        [](TDunmarConnection& c) { c.LoadFuturesLayouts(21001, 21002, 21003, 22004, 21004, 22010, "INI"); }},
+      {"futures through their renderer bound to a layout of no slot",
+       [] { return Futures(); }, N, "TO.DMX.FUT", "", FuturesRecord("01", 22001).Set("TimeInForce", "R").Text(),
+       [](TDunmarConnection& c) {
+         static UFC::TFixedFormat options;  // outlives the core's use of it
+         ASSERT_TRUE(c.LoadLayout(22001, "INI", options));
+         c.GetNewOrderRender(0, 0)->SetFormat(&options);
+       },
+       [](TDunmarConnection& c) { c.LoadFuturesLayouts(21001, 21002, 21003, 22004, 21004, 22010, "INI"); }},
       {"futures DATA travels in the object",
        [] {
          auto o = Futures();
