@@ -249,6 +249,8 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   void HandleLogonReply(MTree* tree);
   bool AcceptLogon(MTree* tree, const AnsiString& recoveryKey);
   std::unique_ptr<UiniFile> LoadPriceDecimalTable(MTree* tree, const char* key);
+  // A product's decimals from one of the two tables, under their lock; -1 when it has none.
+  int LookUpDecimalsOf(const std::unique_ptr<UiniFile>& table, const char* section, const AnsiString& symbol);
   void ClearReportedKeys(int market);
 
   HINSTANCE FInstance;
@@ -293,6 +295,9 @@ class TDunmarConnection : public MAppListener, public MessageListener {
 
   std::unique_ptr<UiniFile> FErrorTable;
   bool FChinese = false;  // the language of SetLanguage
+  // Replaced by a logon reply on the thread that pumps the bus while orders
+  // and quotes are priced on the client's threads: both under the lock.
+  PCriticalSection FPriceDecimalsLock;
   std::unique_ptr<UiniFile> FFutPriceDecimals;
   std::unique_ptr<UiniFile> FOptPriceDecimals;
 
