@@ -249,7 +249,7 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   void HandleLogonReply(MTree* tree);
   bool AcceptLogon(MTree* tree, const AnsiString& recoveryKey);
   std::unique_ptr<UiniFile> LoadPriceDecimalTable(MTree* tree, const char* key);
-  // A product's decimals from one of the two tables, under their lock; -1 when it has none.
+  // A product's decimals from one of the two tables, under the render lock; -1 when it has none.
   int LookUpDecimalsOf(const std::unique_ptr<UiniFile>& table, const char* section, const AnsiString& symbol);
   void ClearReportedKeys(int market);
 
@@ -272,7 +272,7 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   FuturesSymbolUtility FSymbolUtility;
   ReportedKeys FReportedKeys[kMarkets];  // each guarded by its key lock
   PCriticalSection FKeyLocks[kMarkets];
-  PCriticalSection FRenderLock;  // every use of a render slot
+  PCriticalSection FRenderLock;  // every use of a render slot, and of the price-decimal tables
   IKestrinEventListener* FEventListener;  // not owned
 
   // Render and parse slots.
@@ -296,8 +296,7 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   std::unique_ptr<UiniFile> FErrorTable;
   bool FChinese = false;  // the language of SetLanguage
   // Replaced by a logon reply on the thread that pumps the bus while orders
-  // and quotes are priced on the client's threads: both under the lock.
-  PCriticalSection FPriceDecimalsLock;
+  // and quotes are priced on the client's threads: both under the render lock.
   std::unique_ptr<UiniFile> FFutPriceDecimals;
   std::unique_ptr<UiniFile> FOptPriceDecimals;
 

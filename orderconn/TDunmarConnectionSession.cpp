@@ -207,7 +207,7 @@ void TDunmarConnection::LoadPriceDecimalLocators(MTree* tree) {
   const bool hasFutures = futures != nullptr;
   const bool hasOptions = options != nullptr;
   {
-    PLockObject guard(FPriceDecimalsLock);
+    PLockObject guard(FRenderLock);
     if (hasFutures) FFutPriceDecimals.swap(futures);
     if (hasOptions) FOptPriceDecimals.swap(options);
   }
@@ -236,7 +236,7 @@ int LookUpDecimals(const UiniFile* table, const char* section, const AnsiString&
 
 int TDunmarConnection::LookUpDecimalsOf(const std::unique_ptr<UiniFile>& table, const char* section,
                                         const AnsiString& symbol) {
-  PLockObject guard(FPriceDecimalsLock);
+  PLockObject guard(FRenderLock);
   return LookUpDecimals(table.get(), section, symbol);
 }
 
