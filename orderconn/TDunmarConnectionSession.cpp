@@ -203,16 +203,12 @@ std::unique_ptr<UiniFile> TDunmarConnection::LoadPriceDecimalTable(MTree* tree, 
 void TDunmarConnection::LoadPriceDecimalLocators(MTree* tree) {
   // Read before the lock; the tables they replace are freed after it.
   std::unique_ptr<UiniFile> futures = LoadPriceDecimalTable(tree, "FUT");
+  if (futures == nullptr) WriteDebugLog(" *** Open Futures price decimal locator file failed. ***");
   std::unique_ptr<UiniFile> options = LoadPriceDecimalTable(tree, "OPT");
-  const bool hasFutures = futures != nullptr;
-  const bool hasOptions = options != nullptr;
-  {
-    PLockObject guard(FRenderLock);
-    if (hasFutures) FFutPriceDecimals.swap(futures);
-    if (hasOptions) FOptPriceDecimals.swap(options);
-  }
-  if (!hasFutures) WriteDebugLog(" *** Open Futures price decimal locator file failed. ***");
-  if (!hasOptions) WriteDebugLog(" *** Open Options price decimal locator file failed. ***");
+  if (options == nullptr) WriteDebugLog(" *** Open Options price decimal locator file failed. ***");
+  PLockObject guard(FRenderLock);
+  if (futures != nullptr) FFutPriceDecimals.swap(futures);
+  if (options != nullptr) FOptPriceDecimals.swap(options);
 }
 
 namespace {
