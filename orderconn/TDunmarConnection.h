@@ -335,6 +335,8 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   // identifying text, account or number that the record cannot carry whole.
   bool RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,
                                  TRenderData* slot, AnsiString& record);
+  // Loads a render slot under the render lock.
+  void LoadRenderSlot(int id, const char* type, TRenderSlot& slot);
   TRenderSlot* GetNewOrderSlot(int market, int session);
   // The order fields of a renderer: its slot's, looked up at the layout's
   // load, or looked up now for a renderer of no slot of market and session
