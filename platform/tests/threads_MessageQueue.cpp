@@ -171,11 +171,16 @@ TEST_F(MessageQueueTest, ClassNamesAreUniqueUntilUnregisteredAndIgnoreCase) {
 
 TEST_F(MessageQueueTest, DescriptorIsReadableExactlyWhileMessagesWait) {
   HWND hwnd = MakeWindow();
+  // Posted before anyone asked for the descriptor: readable once asked.
+  PostMessage(hwnd, WM_USER + 2, 0, 0);
   const int fd = GetMessageQueueFd();
   auto readable = [fd] {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
   };
+  EXPECT_TRUE(readable());
+  MSG first;
+  ASSERT_TRUE(PeekMessage(&first, nullptr, 0, 0, PM_REMOVE));
   EXPECT_FALSE(readable());
   std::thread poster([&] { PostMessage(hwnd, WM_USER + 2, 0, 1); });
   poster.join();

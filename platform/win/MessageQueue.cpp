@@ -27,7 +27,15 @@ bool MessageQueue::Passes(const MSG& msg, HWND hwnd, UINT filterMin, UINT filter
 }
 
 // Keeps the descriptor readable exactly while the queue holds messages.
+int MessageQueue::Fd() {
+  std::scoped_lock lock(mutex_);
+  fdWanted_ = true;
+  SyncFdLocked();
+  return eventFd_;
+}
+
 void MessageQueue::SyncFdLocked() {
+  if (!fdWanted_) return;
   const bool want = !messages_.empty();
   if (want == fdSignalled_) return;
   if (want) {

@@ -9,7 +9,8 @@
 namespace platform {
 
 // One thread's queue of posted messages. Any thread posts; only the owning
-// thread takes. An eventfd mirrors "not empty" for outside pollers.
+// thread takes. An eventfd mirrors "not empty" for outside pollers, from the
+// first time one asks for it: until then no post or take pays its syscall.
 class MessageQueue {
  public:
   explicit MessageQueue(DWORD threadId);
@@ -30,7 +31,7 @@ class MessageQueue {
   // The owning thread ended: no more posts; hands back what was queued.
   std::vector<MSG> Close();
 
-  int Fd() const { return eventFd_; }
+  int Fd();
   DWORD ThreadId() const { return threadId_; }
   size_t Count() const;
 
@@ -43,6 +44,7 @@ class MessageQueue {
   mutable std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<MSG> messages_;
+  bool fdWanted_ = false;
   bool closed_ = false;
   bool fdSignalled_ = false;
 };
