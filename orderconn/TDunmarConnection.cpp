@@ -67,9 +67,14 @@ void LoadParse(TDunmarConnection& core, int id, const char* type, TParseSlot& sl
 
 }  // namespace
 
+void TDunmarConnection::LoadRenderSlot(int id, const char* type, TRenderSlot& slot) {
+  PLockObject guard(FRenderLock);  // an order may be rendered on another thread meanwhile
+  LoadRender(*this, id, type, slot);
+}
+
 void TDunmarConnection::LoadFuturesLayouts(int order, int confirm, int fill1, int fill2, int fill3, int fill4,
                                            const char* type) {
-  LoadRender(*this, order, type, FFutOrder);
+  LoadRenderSlot(order, type, FFutOrder);
   LoadParse(*this, confirm, type, FFutConfirm);
   const int fills[kFillRecordTypes] = {fill1, fill2, fill3, fill4};
   for (int i = 0; i < kFillRecordTypes; ++i) LoadParse(*this, fills[i], type, FFutFill[i]);
@@ -77,7 +82,7 @@ void TDunmarConnection::LoadFuturesLayouts(int order, int confirm, int fill1, in
 
 void TDunmarConnection::LoadOptionsLayouts(int order, int confirm, int fill1, int fill2, int fill3, int fill4,
                                            const char* type) {
-  LoadRender(*this, order, type, FOptOrder);
+  LoadRenderSlot(order, type, FOptOrder);
   LoadParse(*this, confirm, type, FOptConfirm);
   const int fills[kFillRecordTypes] = {fill1, fill2, fill3, fill4};
   for (int i = 0; i < kFillRecordTypes; ++i) LoadParse(*this, fills[i], type, FOptFill[i]);
@@ -87,7 +92,7 @@ void TDunmarConnection::LoadTSELayouts(int order0, int order1, int order2, int c
                                        int fill, const char* type) {
   const int orders[3] = {order0, order1, order2};
   const int confirms[3] = {confirm0, confirm1, confirm2};
-  for (int s = 0; s < 3; ++s) LoadRender(*this, orders[s], type, FTSEOrder[s]);
+  for (int s = 0; s < 3; ++s) LoadRenderSlot(orders[s], type, FTSEOrder[s]);
   for (int s = 0; s < 3; ++s) LoadParse(*this, confirms[s], type, FTSEConfirm[s]);
   LoadParse(*this, fill, type, FTSEFill);
 }
@@ -96,7 +101,7 @@ void TDunmarConnection::LoadOTCLayouts(int order0, int order1, int order2, int c
                                        int fill, const char* type) {
   const int orders[3] = {order0, order1, order2};
   const int confirms[3] = {confirm0, confirm1, confirm2};
-  for (int s = 0; s < 3; ++s) LoadRender(*this, orders[s], type, FOTCOrder[s]);
+  for (int s = 0; s < 3; ++s) LoadRenderSlot(orders[s], type, FOTCOrder[s]);
   for (int s = 0; s < 3; ++s) LoadParse(*this, confirms[s], type, FOTCConfirm[s]);
   LoadParse(*this, fill, type, FOTCFill);
 }
@@ -105,7 +110,7 @@ void TDunmarConnection::LoadTSEExtraLayouts(int order3, int order4, int order5, 
                                             int confirm4, int confirm5, int confirm6, const char* type) {
   const int orders[4] = {order3, order4, order5, order6};
   const int confirms[4] = {confirm3, confirm4, confirm5, confirm6};
-  for (int i = 0; i < 4; ++i) LoadRender(*this, orders[i], type, FTSEOrder[3 + i]);
+  for (int i = 0; i < 4; ++i) LoadRenderSlot(orders[i], type, FTSEOrder[3 + i]);
   for (int i = 0; i < 4; ++i) LoadParse(*this, confirms[i], type, FTSEConfirm[3 + i]);
 }
 
@@ -113,15 +118,15 @@ void TDunmarConnection::LoadOTCExtraLayouts(int order4, int order5, int order6, 
                                             int confirm6, const char* type) {
   const int orders[3] = {order4, order5, order6};
   const int confirms[3] = {confirm4, confirm5, confirm6};
-  for (int i = 0; i < 3; ++i) LoadRender(*this, orders[i], type, FOTCOrder[4 + i]);
+  for (int i = 0; i < 3; ++i) LoadRenderSlot(orders[i], type, FOTCOrder[4 + i]);
   for (int i = 0; i < 3; ++i) LoadParse(*this, confirms[i], type, FOTCConfirm[4 + i]);
 }
 
 void TDunmarConnection::LoadOptionsExtraLayouts(int quoteRequest, int quoteRequestReply, int quote, int quoteReply,
                                                 const char* type) {
-  LoadRender(*this, quoteRequest, type, FQuoteRequestRender);
+  LoadRenderSlot(quoteRequest, type, FQuoteRequestRender);
   LoadParse(*this, quoteRequestReply, type, FQuoteRequestReply);
-  LoadRender(*this, quote, type, FQuoteRender);
+  LoadRenderSlot(quote, type, FQuoteRender);
   LoadParse(*this, quoteReply, type, FQuoteReply);
 }
 
@@ -161,7 +166,8 @@ TRenderData* TDunmarConnection::GetNewOrderRender(int market, int session) {
 
 TOrderFields TDunmarConnection::OrderFieldsOf(int market, int session, const TRenderData& render) {
   const TRenderSlot* slot = GetNewOrderSlot(market, session);
-  if (slot != nullptr && &slot->Render == &render) return slot->Fields;
+  // A slot's renderer can be bound to another layout through GetNewOrderRender.
+  if (slot != nullptr && &slot->Render == &render && render.Format() == &slot->Format) return slot->Fields;
   return TOrderFields(render.Format() != nullptr ? &render.Format()->Schema() : nullptr);
 }
 

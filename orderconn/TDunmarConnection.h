@@ -249,6 +249,8 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   void HandleLogonReply(MTree* tree);
   bool AcceptLogon(MTree* tree, const AnsiString& recoveryKey);
   std::unique_ptr<UiniFile> LoadPriceDecimalTable(MTree* tree, const char* key);
+  // A product's decimals from one of the two tables, under the render lock; -1 when it has none.
+  int LookUpDecimalsOf(const std::unique_ptr<UiniFile>& table, const char* section, const AnsiString& symbol);
   void ClearReportedKeys(int market);
 
   HINSTANCE FInstance;
@@ -270,7 +272,7 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   FuturesSymbolUtility FSymbolUtility;
   ReportedKeys FReportedKeys[kMarkets];  // each guarded by its key lock
   PCriticalSection FKeyLocks[kMarkets];
-  PCriticalSection FRenderLock;  // every use of a render slot
+  PCriticalSection FRenderLock;  // every use of a render slot, and of the price-decimal tables
   IKestrinEventListener* FEventListener;  // not owned
 
   // Render and parse slots.
@@ -293,6 +295,8 @@ class TDunmarConnection : public MAppListener, public MessageListener {
 
   std::unique_ptr<UiniFile> FErrorTable;
   bool FChinese = false;  // the language of SetLanguage
+  // Replaced by a logon reply on the thread that pumps the bus while orders
+  // and quotes are priced on the client's threads: both under the render lock.
   std::unique_ptr<UiniFile> FFutPriceDecimals;
   std::unique_ptr<UiniFile> FOptPriceDecimals;
 
@@ -331,9 +335,12 @@ class TDunmarConnection : public MAppListener, public MessageListener {
   // identifying text, account or number that the record cannot carry whole.
   bool RenderExchangeOrderLocked(OrderKind kind, int session, int market, TBaseMessage* message,
                                  TRenderData* slot, AnsiString& record);
+  // Loads a render slot under the render lock.
+  void LoadRenderSlot(int id, const char* type, TRenderSlot& slot);
   TRenderSlot* GetNewOrderSlot(int market, int session);
   // The order fields of a renderer: its slot's, looked up at the layout's
-  // load, or looked up now for a renderer of no slot of market and session.
+  // load, or looked up now for a renderer of no slot of market and session
+  // or bound to a layout other than its slot's.
   TOrderFields OrderFieldsOf(int market, int session, const TRenderData& render);
   void SendQuote(TBaseMessage* quote, bool cancel);
   void PublishRecover(const char* beginTime, const char* endTime, bool withEnd, int type, int market);

@@ -8,6 +8,7 @@
 #include "foundation/tree/MTree.h"
 #include "foundation/system/Startup.h"
 #include "foundation/system/TimeUtil.h"
+#include "foundation/threads/PLockObject.h"
 #include "messages/TMdMessage.h"
 #include "orderconn/TDunmarConnection.h"
 #include "orderconn/TMdListener.h"
@@ -200,14 +201,14 @@ std::unique_ptr<UiniFile> TDunmarConnection::LoadPriceDecimalTable(MTree* tree, 
 }
 
 void TDunmarConnection::LoadPriceDecimalLocators(MTree* tree) {
-  if (std::unique_ptr<UiniFile> futures = LoadPriceDecimalTable(tree, "FUT"))
-    FFutPriceDecimals = std::move(futures);
-  else
-    WriteDebugLog(" *** Open Futures price decimal locator file failed. ***");
-  if (std::unique_ptr<UiniFile> options = LoadPriceDecimalTable(tree, "OPT"))
-    FOptPriceDecimals = std::move(options);
-  else
-    WriteDebugLog(" *** Open Options price decimal locator file failed. ***");
+  // Read before the lock; the tables they replace are freed after it.
+  std::unique_ptr<UiniFile> futures = LoadPriceDecimalTable(tree, "FUT");
+  if (futures == nullptr) WriteDebugLog(" *** Open Futures price decimal locator file failed. ***");
+  std::unique_ptr<UiniFile> options = LoadPriceDecimalTable(tree, "OPT");
+  if (options == nullptr) WriteDebugLog(" *** Open Options price decimal locator file failed. ***");
+  PLockObject guard(FRenderLock);
+  if (futures != nullptr) FFutPriceDecimals.swap(futures);
+  if (options != nullptr) FOptPriceDecimals.swap(options);
 }
 
 namespace {
@@ -229,16 +230,22 @@ int LookUpDecimals(const UiniFile* table, const char* section, const AnsiString&
 
 }  // namespace
 
+int TDunmarConnection::LookUpDecimalsOf(const std::unique_ptr<UiniFile>& table, const char* section,
+                                        const AnsiString& symbol) {
+  PLockObject guard(FRenderLock);
+  return LookUpDecimals(table.get(), section, symbol);
+}
+
 int TDunmarConnection::GetPriceDecimals(int market, int session, const AnsiString& symbol) {
   if (market == 0) {
-    const int decimals = LookUpDecimals(FFutPriceDecimals.get(), kFuturesSection, symbol);
+    const int decimals = LookUpDecimalsOf(FFutPriceDecimals, kFuturesSection, symbol);
     if (decimals >= 0) return decimals;
     WriteDebugLog(" *** Can not find price decimal locator for Futures Symbol:%s. ***",
                   EscapeForDebugLog(symbol).c_str());
     return 2;
   }
   if (market == 1) {
-    const int decimals = LookUpDecimals(FOptPriceDecimals.get(), kOptionsSection, symbol);
+    const int decimals = LookUpDecimalsOf(FOptPriceDecimals, kOptionsSection, symbol);
     if (decimals >= 0) return decimals;
     WriteDebugLog(" *** Can not find price decimal locator for Options Symbol:%s. ***",
                   EscapeForDebugLog(symbol).c_str());

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/tree/MTree.h"
@@ -503,6 +506,35 @@ TEST_F(CoreTest, PriceDecimalsFromTheLogonReply) {
   SendReply(*core, Reply{8, 0});
   EXPECT_EQ(core->GetPriceDecimals(0, 0, "MXF"), 3);
   EXPECT_EQ(core->GetPriceDecimals(1, 0, "TXO"), 1);
+}
+
+TEST_F(CoreTest, PriceDecimalsAreReadWhileAnotherLogonReplyReplacesTheTables) {
+  // A second accepted reply replaces the tables on the thread that pumps the
+  // bus while orders and quotes are priced on the client's own threads.
+  auto core = NewCore();
+  const char* const futures[] = {kFuturesTable, "[FuturesProducts]\r\nMXF=1\r\n"};
+  UFC::MTree tables[2];
+  for (int i = 0; i < 2; ++i) {
+    tables[i].Add(new UFC::MNode("FUT", UFC::MNode::kBytes, static_cast<int>(std::strlen(futures[i])), futures[i]));
+    tables[i].Add(new UFC::MNode("OPT", UFC::MNode::kString, static_cast<int>(std::strlen(kOptionsTable)) + 1,
+                                 kOptionsTable));
+  }
+  core->LoadPriceDecimalLocators(&tables[0]);
+  std::atomic<bool> done{false};
+  std::thread replies([&] {
+    for (int i = 1; i <= 400; ++i) core->LoadPriceDecimalLocators(&tables[i % 2]);
+    done = true;
+  });
+  int reads = 0;
+  while (!done || reads == 0) {
+    const int decimals = core->GetPriceDecimals(0, 0, "MXF");
+    ++reads;
+    if (decimals != 3 && decimals != 1) {
+      ADD_FAILURE() << "MXF read as " << decimals;
+      break;
+    }
+  }
+  replies.join();
 }
 
 // A client that acts on the logon reply from inside its handler, as an

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -218,6 +219,14 @@ TEST_F(OrderRoad, RenderTable) {
       {"futures in the options layout loaded into their slot",
        [] { return Futures(); }, N, "TO.DMX.FUT", "", FuturesRecord("01", 22001).Set("TimeInForce", "R").Text(),
        [](TDunmarConnection& c) { c.LoadFuturesLayouts(22001, 22002, 22003, 22004, 22005, 22010, "INI"); },
+       [](TDunmarConnection& c) { c.LoadFuturesLayouts(21001, 21002, 21003, 22004, 21004, 22010, "INI"); }},
+      {"futures through their renderer bound to a layout of no slot",
+       [] { return Futures(); }, N, "TO.DMX.FUT", "", FuturesRecord("01", 22001).Set("TimeInForce", "R").Text(),
+       [](TDunmarConnection& c) {
+         static UFC::TFixedFormat options;  // outlives the core's use of it
+         ASSERT_TRUE(c.LoadLayout(22001, "INI", options));
+         c.GetNewOrderRender(0, 0)->SetFormat(&options);
+       },
        [](TDunmarConnection& c) { c.LoadFuturesLayouts(21001, 21002, 21003, 22004, 21004, 22010, "INI"); }},
       {"futures DATA travels in the object",
        [] {
@@ -907,6 +916,31 @@ TEST_F(OrderRoad, RenderTable) {
     EXPECT_EQ(got.message.Text("ID"), "A1");
     EXPECT_EQ(got.record, row.record);
   }
+}
+
+TEST_F(OrderRoad, LayoutsLoadedAgainWhileAnotherThreadSendsOrders) {
+  // A client may send orders from a thread of its own: each is rendered
+  // whole in the layout its slot held before or after a load, never in a mix.
+  ordertest::RecordingListener listener;
+  auto core = LoggedOnCore(listener);
+  constexpr size_t kOrders = 150;
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    for (size_t i = 0; i < kOrders; ++i) core->NewOrder(Futures().get());
+    sent = true;
+  });
+  for (bool options = true; !sent; options = !options) {
+    if (options)
+      core->LoadFuturesLayouts(22001, 22002, 22003, 22004, 22005, 22010, "INI");
+    else
+      core->LoadFuturesLayouts(21001, 21002, 21003, 22004, 21004, 22010, "INI");
+  }
+  sender.join();
+  ASSERT_TRUE(PumpUntil([&] { return sim_->Orders().size() >= kOrders; }, kPatience)) << sim_->Orders().size();
+  const std::string futures = FuturesRecord().Text();
+  const std::string inOptions = FuturesRecord("01", 22001).Set("TimeInForce", "R").Text();
+  for (const gateway::ReceivedOrder& got : sim_->Orders())
+    EXPECT_TRUE(got.record == futures || got.record == inOptions) << got.record;
 }
 
 TEST_F(OrderRoad, Create2SendsFuturesWithTheOptionsLayout) {
