@@ -37,8 +37,8 @@ void WriteCertificate(UFC::PStream& target);
 void VerifyCertificate(UFC::PStream& source);
 
 // Opens a protected file for reading and writing. Anything but a regular
-// file (a folder, a pipe, a device) is refused with the open error, before
-// a read could wait on it forever.
+// file (a folder, a pipe, a device, a link) is refused with the open error,
+// before a read could wait on it forever.
 std::unique_ptr<UFC::FileStream> OpenProtectedFile(const char* path);
 
 // Store and restore. The new file is written beside the target and renamed

@@ -34,6 +34,8 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace UFC {
 
@@ -53,6 +55,40 @@ constexpr const char* kBrokerProgram = "qarn";
 // An address in whatever module this code is linked into (the program, or a
 // library such as libKestrin.so): the broker is looked for beside it.
 void ModuleAnchor() {}
+
+// Shuts the connection down should the scope outlast the limit: a send that
+// waits on a peer who no longer reads then fails instead of waiting for ever.
+class SendDeadline {
+ public:
+  SendDeadline(PSocket& socket, std::chrono::seconds limit) : socket_(socket), generation_(socket.Generation()) {
+    try {
+      thread_ = std::thread([this, limit] {
+        std::unique_lock lock(mutex_);
+        if (!ended_.wait_for(lock, limit, [this] { return done_; })) socket_.ShutdownOn(generation_);
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the send goes unguarded, as it always did.
+    }
+  }
+  ~SendDeadline() {
+    {
+      std::scoped_lock lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  SendDeadline(const SendDeadline&) = delete;
+  SendDeadline& operator=(const SendDeadline&) = delete;
+
+ private:
+  PSocket& socket_;
+  const unsigned generation_;
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;  // guarded by mutex_
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -149,6 +185,11 @@ void MApp::OnConnect(PClientSocket* socket) {
 
 void MApp::OnDisconnect(PClientSocket* socket) {
   try {
+    // The notice goes after the frames handed on before it, but a broker that
+    // no longer reads must not hold a stop or a destruction up for ever: past
+    // the wait the connection is shut down, and what is still being written
+    // fails with it (a publish to be kept goes to the offline queue file).
+    SendDeadline deadline(*socket, std::chrono::seconds(kNoticeWaitSeconds));
     FerkHeader(FerkHeader::kDisconnect, 0, 0).Send(*socket);
   } catch (const SocketException&) {
     WriteLog(" Send a disconnect acknowledgement failed.");

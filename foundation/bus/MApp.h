@@ -50,6 +50,8 @@ class MApp : public SocketClientListener {
   static constexpr int kQueueCapacity = 8192;
   static constexpr int kQueueWaitSeconds = 10;
   static constexpr int kStopWaitSeconds = 20;
+  // How long the disconnect notice may wait for the writes ahead of it.
+  static constexpr int kNoticeWaitSeconds = 5;
   // Delivered frames the pump hands back to the receive thread in one go.
   static constexpr int kPumpBatch = 32;
 

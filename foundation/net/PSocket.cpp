@@ -206,6 +206,12 @@ void PSocket::SendAllOn(unsigned generation, const void* data, int length) {
   }
 }
 
+void PSocket::ShutdownOn(unsigned generation) {
+  // Under the lock: Close has not yet closed a descriptor that fd_ still holds.
+  std::scoped_lock lock(fdMutex_);
+  if (fd_ >= 0 && generation_.load() == generation) platform::SocketShutdown(fd_);
+}
+
 void PSocket::SendAll(const void* data, int length) {
   // All on one connection: a reconnect midway fails the rest instead of
   // sending it on the new one.

@@ -46,6 +46,9 @@ class PSocket {
   // The same on the socket of that Generation only: once it has been closed
   // or replaced, raises as a send on a closed socket does.
   void SendAllOn(unsigned generation, const void* data, int length);
+  // Shuts the socket of that Generation down as Close does, without closing
+  // it: every call running or waiting on it fails. Nothing once replaced.
+  void ShutdownOn(unsigned generation);
   // Sends one whole frame under the send lock. A frame that comes while
   // another is being written joins the frames gathered meanwhile, and they
   // leave together in one send; a lone frame leaves at once. Returns once

@@ -323,6 +323,32 @@ TEST(PClientSocket, SignalsInterruptNeitherWaitsNorSends) {
   sigaction(SIGUSR1, &old, nullptr);
 }
 
+TEST(PClientSocket, CloseWakesASendBlockedOnAPeerThatNeverReadsInEitherMode) {
+  // The send holds the descriptor until it ends: Close must end it, not wait for it.
+  for (const int nonBlocking : {0, 1}) {
+    SCOPED_TRACE(nonBlocking);
+    LoopbackServer server;
+    PClientSocket s("127.0.0.1", server.port(), 0);
+    s.Open(10);
+    ASSERT_TRUE(server.Accept());
+    s.SetNonBlocking(nonBlocking);
+    const std::vector<char> big(32 << 20, 'b');  // far more than both sides' buffers
+    std::string error = "none";
+    std::thread sender([&] {
+      try {
+        s.SendAll(big.data(), static_cast<int>(big.size()));
+      } catch (const SocketException& e) {
+        error = e.what();
+      }
+    });
+    pollfd started{server.client(), POLLIN, 0};
+    ASSERT_EQ(1, ::poll(&started, 1, 10000)) << "the send began";
+    s.Close();
+    sender.join();
+    EXPECT_EQ(0u, error.rfind("SendBuffer failed. Error code:", 0)) << error;
+  }
+}
+
 TEST(HostFunctions, LocalAddressIsDottedAndNotLoopbackUnlessAlone) {
   const AnsiString ip = GetLocalIP();
   ASSERT_GT(ip.Length(), 6);
