@@ -367,14 +367,7 @@ class LargeFlood {
   explicit LargeFlood(int port) : raw_(port) {
     raw_.Send(rawbus::Hello("FLOODER"));
     raw_.Next();
-    const std::string padding(60000, 'f');
-    for (int i = 0; i < 32; ++i) {
-      UFC::MTree tree;
-      tree.AddInt("N", i);
-      tree.Add(new UFC::MNode("PAD", padding.c_str()));
-      const rawbus::Bytes frame = rawbus::Data("FLOOD", "o", tree);
-      batch_.insert(batch_.end(), frame.begin(), frame.end());
-    }
+    batch_ = rawbus::LargeFloodBatch("FLOOD", 32);
     thread_ = std::thread([this] {
       while (!stop_ && raw_.Send(batch_)) {
       }

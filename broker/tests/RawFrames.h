@@ -81,6 +81,21 @@ inline Bytes Data(const std::string& subject, const std::string& object, const U
   return Bytes(stream.Data(), stream.Data() + stream.Size());
 }
 
+// Frames of about 60 KB each, "N" = 0 .. count - 1, back to back: what a
+// flooding client writes again and again.
+inline Bytes LargeFloodBatch(const std::string& subject, int count) {
+  const std::string padding(60000, 'f');
+  Bytes batch;
+  for (int i = 0; i < count; ++i) {
+    UFC::MTree tree;
+    tree.AddInt("N", i);
+    tree.Add(new UFC::MNode("PAD", padding.c_str()));
+    const Bytes frame = Data(subject, "o", tree);
+    batch.insert(batch.end(), frame.begin(), frame.end());
+  }
+  return batch;
+}
+
 // A data frame of exactly total bytes whose tree carries "N" = n.
 inline Bytes DataOfSize(const std::string& subject, size_t total, int n) {
   auto build = [&](size_t pad) {
