@@ -15,10 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,8 +28,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using bench::Clock;
@@ -44,9 +39,9 @@ class BrokerProcess {
     static BrokerProcess once;
     return once;
   }
-  int Port() const { return port_; }
+  int Port() const { return qarn_->Ready() ? qarn_->Port() : 0; }
   double PeakMegabytes() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream in("/proc/" + std::to_string(qarn_->Pid()) + "/status");
     const std::string status{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const size_t at = status.find("VmHWM:");
     return at == std::string::npos ? 0 : std::stod(status.substr(at + 6)) / 1024.0;
@@ -54,35 +49,14 @@ class BrokerProcess {
 
  private:
   BrokerProcess() {
-    folder_ = bench::EnterScratchFolder("/tmp/benchflood");
+    const std::string folder = bench::EnterScratchFolder("/tmp/benchflood");
     const char* program = getenv("QARN_BENCH_PROGRAM") != nullptr ? getenv("QARN_BENCH_PROGRAM") : QARN_PROGRAM;
-    const std::string portFile = folder_ + "/port", log = folder_ + "/qarn.log";
-    std::vector<std::string> args = {program, "--port", "0", "--port-file", portFile};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 2000 && port_ == 0; ++i) {
-      std::ifstream in(portFile);
-      if (!(in >> port_)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::atexit([] { Get().Stop(); });
+    const int port = bench::FreeLoopbackPort();
+    qarn_ = std::make_unique<bench::ServerProcess>(program, std::vector<std::string>{"--port", std::to_string(port)},
+                                                   folder + "/qarn.log", port);
+    std::atexit([] { Get().qarn_.reset(); });
   }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  std::string folder_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  std::unique_ptr<bench::ServerProcess> qarn_;
 };
 
 // A client that publishes 60 KB frames as fast as the broker takes them.
